@@ -1,0 +1,64 @@
+# Helpers that keep every folder's CMakeLists.txt to a few lines.
+#
+# suite_warnings(target): the project's own warning level for one target.
+#
+# add_utility(NAME Tamuzel SOURCES main.cpp LIBS tamuzel_window
+#             DESKTOP Tamuzel.desktop ICON tamuzel.svg
+#             SUMMARY_JA "..." SUMMARY_EN "...")
+#   builds the program to build/bin/<NAME>, installs it with its launcher entry and icon,
+#   and records its one-line descriptions for `scripts/run` without arguments.
+#
+# add_suite_test(NAME x_test SOURCES x_test.cpp LIBS x [WINDOW] [LABELS e2e ...])
+#   one GoogleTest executable registered with CTest; WINDOW links the headless window test
+#   main (offscreen platform, scripted dialogs).
+
+function(suite_warnings target)
+  # Designs are written with designated initializers that leave the defaults out on purpose.
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers)
+endfunction()
+
+set(SUITE_PROGRAMS_FILE ${CMAKE_BINARY_DIR}/programs.tsv)
+file(WRITE ${SUITE_PROGRAMS_FILE} "")
+
+function(add_utility)
+  cmake_parse_arguments(U "" "NAME;DESKTOP;ICON;SUMMARY_JA;SUMMARY_EN" "SOURCES;LIBS" ${ARGN})
+  add_executable(${U_NAME} ${U_SOURCES})
+  target_link_libraries(${U_NAME} PRIVATE ${U_LIBS})
+  suite_warnings(${U_NAME})
+  install(TARGETS ${U_NAME} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(U_DESKTOP)
+    install(FILES ${U_DESKTOP} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  endif()
+  if(U_ICON)
+    get_filename_component(ext ${U_ICON} LAST_EXT)
+    string(TOLOWER ${U_NAME} icon_name)
+    if(ext STREQUAL ".svg")
+      set(icon_dir ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+    else()
+      set(icon_dir ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
+    endif()
+    install(FILES ${U_ICON} DESTINATION ${icon_dir} RENAME ${icon_name}${ext})
+  endif()
+  file(APPEND ${SUITE_PROGRAMS_FILE} "${U_NAME}\t${U_SUMMARY_JA}\t${U_SUMMARY_EN}\n")
+endfunction()
+
+function(add_suite_test)
+  if(NOT SUITE_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "WINDOW" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  suite_warnings(${T_NAME})
+  if(T_WINDOW)
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} rt_window_test_main Qt6::Test GTest::gtest GTest::gmock)
+    set(env "QT_QPA_PLATFORM=offscreen")
+    list(APPEND T_LABELS window)
+  else()
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    set(env "")
+  endif()
+  gtest_discover_tests(${T_NAME}
+    PROPERTIES ENVIRONMENT "${env}" LABELS "${T_LABELS}"
+    DISCOVERY_TIMEOUT 60
+    DISCOVERY_MODE PRE_TEST)
+endfunction()

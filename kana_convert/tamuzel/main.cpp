@@ -1,0 +1,10 @@
+// Tamuzel: translates Japanese kana into the play language タムゼル語 and back.
+#include "application.h"
+#include "form_main.h"
+
+int main(int argc, char** argv) {
+  rt::Application app(argc, argv, QStringLiteral("Tamuzel"));
+  tamuzel::FormMain form;
+  form.Show();
+  return app.Exec();
+}

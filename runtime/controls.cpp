@@ -1,0 +1,709 @@
+// The controls of the form runtime over Qt Widgets.
+#include "controls.h"
+
+#include "application.h"
+#include "form.h"
+#include "runtime_error.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <climits>
+#include <cmath>
+
+namespace rt {
+
+int PixelsFromTwips(double twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
+double TwipsFromPixels(int pixels) { return pixels * kTwipsPerPixel; }
+
+namespace {
+
+QFont QtFont(const FontSpec& spec) {
+  QFont font(spec.name);
+  font.setPointSizeF(spec.size);
+  font.setBold(spec.bold);
+  font.setItalic(spec.italic);
+  font.setUnderline(spec.underline);
+  return font;
+}
+
+Qt::Alignment QtAlign(Align align) {
+  switch (align) {
+    case Align::Right: return Qt::AlignRight;
+    case Align::Center: return Qt::AlignHCenter;
+    case Align::Left: break;
+  }
+  return Qt::AlignLeft;
+}
+
+int ShiftFromModifiers(Qt::KeyboardModifiers modifiers) {
+  int shift = 0;
+  if (modifiers & Qt::ShiftModifier) shift |= kShiftMask;
+  if (modifiers & Qt::ControlModifier) shift |= kCtrlMask;
+  if (modifiers & Qt::AltModifier) shift |= kAltMask;
+  return shift;
+}
+
+int ButtonFromQt(Qt::MouseButton button) {
+  switch (button) {
+    case Qt::RightButton: return kRightButton;
+    case Qt::MiddleButton: return kMiddleButton;
+    default: return kLeftButton;
+  }
+}
+
+// Labels and pictures report clicks through these small widget classes.
+class ClickLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  std::function<void()> clicked;
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    QLabel::mouseReleaseEvent(event);
+    if (clicked && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+      RunHandler(clicked);
+    }
+  }
+};
+
+class PictureWidget : public QFrame {
+ public:
+  explicit PictureWidget(QWidget* parent) : QFrame(parent) {}
+  QImage image;
+  std::function<void(QMouseEvent*)> pressed;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QFrame::paintEvent(event);
+    if (image.isNull()) return;
+    QPainter painter(this);
+    painter.setClipRect(contentsRect());
+    painter.drawImage(contentsRect().topLeft(), image);
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    if (pressed) pressed(event);
+  }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Control
+
+Control::Control(Form& form, QWidget* widget, const Common& common)
+    : form_(form),
+      widget_(widget),
+      name_(common.name),
+      index_(common.index),
+      rect_(common.rect),
+      visible_(common.visible),
+      enabled_(common.enabled),
+      font_(common.font.value_or(form.Font())),
+      tabIndex_(common.tabIndex) {
+  if (rect_.width < 0 || rect_.height < 0) throw RuntimeError(kErrInvalidProperty);
+  widget_->setObjectName(name_);
+  widget_->setFont(QtFont(font_));
+  widget_->setEnabled(enabled_);
+  ApplyGeometry();
+  widget_->setVisible(visible_);
+}
+
+Control::~Control() { delete widget_; }
+
+void Control::ApplyGeometry() {
+  widget_->setGeometry(PixelsFromTwips(rect_.left), PixelsFromTwips(rect_.top), PixelsFromTwips(rect_.width),
+                       PixelsFromTwips(rect_.height));
+}
+
+void Control::Move(double left, std::optional<double> top, std::optional<double> width,
+                   std::optional<double> height) {
+  if ((width && *width < 0) || (height && *height < 0)) throw RuntimeError(kErrInvalidProperty);
+  rect_.left = left;
+  if (top) rect_.top = *top;
+  if (width) rect_.width = *width;
+  if (height) rect_.height = *height;
+  ApplyGeometry();
+}
+
+void Control::SetVisible(bool visible) {
+  visible_ = visible;
+  widget_->setVisible(visible);
+}
+
+void Control::SetEnabled(bool enabled) {
+  enabled_ = enabled;
+  widget_->setEnabled(enabled);
+}
+
+void Control::SetFont(const FontSpec& font) {
+  font_ = font;
+  widget_->setFont(QtFont(font));
+}
+
+void Control::SetTabIndex(int tabIndex) {
+  tabIndex_ = tabIndex;
+  form_.UpdateTabOrder();
+}
+
+void Control::SetFocus() {
+  if (!CanFocus() || !visible_ || !enabled_) throw RuntimeError(kErrInvalidCall);
+  widget_->setFocus(Qt::OtherFocusReason);
+}
+
+bool Control::HasFocus() const { return widget_->hasFocus(); }
+
+Control::Common Control::CurrentCommon() const {
+  return Common{name_, index_, rect_, tabIndex_, visible_, enabled_, font_};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Label
+
+Label::Label(Form& form, QWidget* parent, const Design& d)
+    : Control(form, new ClickLabel(parent), {d.name, d.index, d.rect, d.tabIndex, d.visible, d.enabled, d.font}),
+      caption_(d.caption),
+      align_(d.align),
+      border_(d.border) {
+  auto* label = static_cast<ClickLabel*>(Widget());
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  label->setAlignment(QtAlign(align_) | Qt::AlignTop);
+  if (border_) label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  label->setText(caption_);
+  label->clicked = [this] {
+    if (click_) click_();
+  };
+}
+
+void Label::SetCaption(const QString& caption) {
+  caption_ = caption;
+  static_cast<QLabel*>(Widget())->setText(caption);
+}
+
+Label::Design Label::CurrentDesign() const {
+  const Common c = CurrentCommon();
+  return Design{c.name, c.index, caption_, c.rect, align_, border_, c.tabIndex, c.visible, c.enabled, c.font};
+}
+
+// ---------------------------------------------------------------------------------------------
+// TextBox
+
+namespace {
+
+// A multi-line box's text as the program sees it: every line break CR LF. The document stores
+// paragraph separators; CR, LF, CR LF and U+2029 all end a line there.
+QString NormalizeLineBreaks(const QString& text) {
+  qsizetype i = 0;
+  const qsizetype n = text.size();
+  const QChar* p = text.constData();
+  // Fast path: already CR LF throughout.
+  for (; i < n; ++i) {
+    const char16_t c = p[i].unicode();
+    if (c == u'\r') {
+      if (i + 1 < n && p[i + 1] == u'\n') {
+        ++i;
+        continue;
+      }
+      break;
+    }
+    if (c == u'\n' || c == u'\u2029') break;
+  }
+  if (i == n) return text;
+  QString out;
+  out.reserve(n + n / 16 + 2);
+  out.append(p, i);
+  for (; i < n; ++i) {
+    const char16_t c = p[i].unicode();
+    if (c == u'\r') {
+      if (i + 1 < n && p[i + 1] == u'\n') ++i;
+      out.append(u"\r\n");
+    } else if (c == u'\n' || c == u'\u2029') {
+      out.append(u"\r\n");
+    } else {
+      out.append(p[i]);
+    }
+  }
+  return out;
+}
+
+QString DocumentText(const QPlainTextEdit* edit) {
+  // toRawText keeps no-break spaces that toPlainText would turn into blanks.
+  return NormalizeLineBreaks(edit->document()->toRawText());
+}
+
+bool Composing(const QPlainTextEdit* edit) {
+  const QTextLayout* layout = edit->textCursor().block().layout();
+  return layout && !layout->preeditAreaText().isEmpty();
+}
+
+}  // namespace
+
+struct TextBox::Impl {
+  QLineEdit* line = nullptr;
+  QPlainTextEdit* pane = nullptr;
+  bool settingText = false;
+};
+
+static QWidget* MakeTextWidget(QWidget* parent, bool multiLine) {
+  if (multiLine) return new QPlainTextEdit(parent);
+  return new QLineEdit(parent);
+}
+
+TextBox::TextBox(Form& form, QWidget* parent, const Design& d)
+    : Control(form, MakeTextWidget(parent, d.multiLine),
+              {d.name, d.index, d.rect, d.tabIndex, d.visible, d.enabled, d.font}),
+      impl_(std::make_unique<Impl>()),
+      multiLine_(d.multiLine),
+      scrollBars_(d.scrollBars),
+      align_(d.align),
+      locked_(d.locked) {
+  if (multiLine_) {
+    auto* pane = static_cast<QPlainTextEdit*>(Widget());
+    impl_->pane = pane;
+    pane->setTabChangesFocus(true);
+    // File drops belong to the window or a label, never inserted as text.
+    pane->setAcceptDrops(false);
+    pane->viewport()->setAcceptDrops(false);
+    const bool horizontal = scrollBars_ == ScrollBars::Horizontal || scrollBars_ == ScrollBars::Both;
+    const bool vertical = scrollBars_ == ScrollBars::Vertical || scrollBars_ == ScrollBars::Both;
+    // Without a horizontal scroll bar the lines wrap at the box's edge.
+    pane->setLineWrapMode(horizontal ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+    pane->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    pane->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    pane->setReadOnly(locked_);
+    text_ = NormalizeLineBreaks(d.text);
+    pane->setPlainText(d.text);
+    QObject::connect(pane, &QPlainTextEdit::textChanged, pane, [this] {
+      if (impl_->settingText) return;
+      // While an input method composes, the document holds only what is committed.
+      if (Composing(impl_->pane) && DocumentText(impl_->pane) == text_) return;
+      RunHandler([this] { TakeTextFromWidget(); });
+    });
+  } else {
+    auto* line = static_cast<QLineEdit*>(Widget());
+    impl_->line = line;
+    line->setMaxLength(INT_MAX);  // Qt's default silently cuts at 32,767 characters
+    line->setAlignment(QtAlign(align_));
+    line->setReadOnly(locked_);
+    line->setFrame(true);
+    line->setAcceptDrops(false);
+    text_ = d.text;
+    line->setText(d.text);
+    QObject::connect(line, &QLineEdit::textChanged, line, [this] {
+      if (impl_->settingText) return;
+      RunHandler([this] { TakeTextFromWidget(); });
+    });
+  }
+}
+
+TextBox::~TextBox() = default;
+
+void TextBox::TakeTextFromWidget() {
+  QString now = multiLine_ ? DocumentText(impl_->pane) : impl_->line->text();
+  if (now == text_) return;
+  text_ = std::move(now);
+  RaiseChange();
+}
+
+void TextBox::RaiseChange() {
+  if (change_) change_();
+}
+
+void TextBox::SetText(const QString& text) {
+  QString wanted = multiLine_ ? NormalizeLineBreaks(text) : text;
+  if (wanted == text_) return;
+  impl_->settingText = true;
+  if (multiLine_) {
+    QPlainTextEdit* pane = impl_->pane;
+    const int vertical = pane->verticalScrollBar()->value();
+    const int horizontal = pane->horizontalScrollBar()->value();
+    const int cursor = pane->textCursor().position();
+    pane->setPlainText(wanted);
+    QTextCursor moved(pane->document());
+    moved.setPosition(std::min(cursor, pane->document()->characterCount() - 1));
+    pane->setTextCursor(moved);
+    pane->verticalScrollBar()->setValue(vertical);
+    pane->horizontalScrollBar()->setValue(horizontal);
+  } else {
+    impl_->line->setText(wanted);
+    impl_->line->setCursorPosition(0);
+  }
+  impl_->settingText = false;
+  text_ = std::move(wanted);
+  RaiseChange();
+}
+
+void TextBox::SetLocked(bool locked) {
+  locked_ = locked;
+  if (multiLine_) impl_->pane->setReadOnly(locked);
+  else impl_->line->setReadOnly(locked);
+}
+
+// Positions in the widget count a line break as one character; the program's text counts CR LF
+// as two. These two convert between them for a multi-line box.
+static int ProgramPosition(const QString& text, int widgetPosition) {
+  int program = 0;
+  for (int seen = 0; seen < widgetPosition && program < text.size(); ++seen) {
+    program += (text[program] == u'\r' && program + 1 < text.size() && text[program + 1] == u'\n') ? 2 : 1;
+  }
+  return program;
+}
+
+static int WidgetPosition(const QString& text, int programPosition) {
+  int widget = 0;
+  for (int i = 0; i < programPosition && i < text.size(); ++i, ++widget) {
+    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+  }
+  return widget;
+}
+
+int TextBox::SelStart() const {
+  if (!multiLine_) {
+    return impl_->line->hasSelectedText() ? impl_->line->selectionStart() : impl_->line->cursorPosition();
+  }
+  return ProgramPosition(text_, impl_->pane->textCursor().selectionStart());
+}
+
+int TextBox::SelLength() const {
+  if (!multiLine_) return static_cast<int>(impl_->line->selectedText().size());
+  const QTextCursor c = impl_->pane->textCursor();
+  return ProgramPosition(text_, c.selectionEnd()) - ProgramPosition(text_, c.selectionStart());
+}
+
+void TextBox::SetSelection(int start, int length) {
+  if (start < 0 || length < 0) throw RuntimeError(kErrInvalidProperty);
+  start = std::min<int>(start, text_.size());
+  length = std::min<int>(length, text_.size() - start);
+  if (!multiLine_) {
+    impl_->line->setSelection(start, length);
+    return;
+  }
+  QTextCursor c(impl_->pane->document());
+  c.setPosition(WidgetPosition(text_, start));
+  c.setPosition(WidgetPosition(text_, start + length), QTextCursor::KeepAnchor);
+  impl_->pane->setTextCursor(c);
+}
+
+TextBox::Design TextBox::CurrentDesign() const {
+  const Common c = CurrentCommon();
+  return Design{c.name,  c.index,    text_,       c.rect,    multiLine_, scrollBars_,
+                align_,  locked_,    c.tabIndex,  c.visible, c.enabled,  c.font};
+}
+
+// ---------------------------------------------------------------------------------------------
+// CommandButton
+
+CommandButton::CommandButton(Form& form, QWidget* parent, const Design& d)
+    : Control(form, new QPushButton(parent), {d.name, d.index, d.rect, d.tabIndex, d.visible, d.enabled, d.font}),
+      caption_(d.caption),
+      isDefault_(d.isDefault),
+      isCancel_(d.isCancel) {
+  auto* button = static_cast<QPushButton*>(Widget());
+  button->setText(caption_);
+  button->setAutoDefault(false);
+  button->setDefault(isDefault_);
+  QObject::connect(button, &QPushButton::clicked, button, [this] { RunHandler([this] { Click(); }); });
+}
+
+void CommandButton::SetCaption(const QString& caption) {
+  caption_ = caption;
+  static_cast<QPushButton*>(Widget())->setText(caption);
+}
+
+void CommandButton::Click() {
+  if (click_) click_();
+}
+
+CommandButton::Design CommandButton::CurrentDesign() const {
+  const Common c = CurrentCommon();
+  return Design{c.name, c.index, caption_, c.rect, isDefault_, isCancel_, c.tabIndex, c.visible, c.enabled, c.font};
+}
+
+// ---------------------------------------------------------------------------------------------
+// CheckBox
+
+CheckBox::CheckBox(Form& form, QWidget* parent, const Design& d)
+    : Control(form, new QCheckBox(parent), {d.name, d.index, d.rect, d.tabIndex, d.visible, d.enabled, d.font}),
+      caption_(d.caption),
+      value_(d.value) {
+  auto* box = static_cast<QCheckBox*>(Widget());
+  box->setText(caption_);
+  box->setTristate(value_ == 2);
+  box->setCheckState(value_ == 1 ? Qt::Checked : value_ == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+  // A click by the user goes from ticked or greyed to clear, and from clear to ticked.
+  QObject::connect(box, &QCheckBox::clicked, box, [this] {
+    RunHandler([this] { SetValue(value_ == 0 ? 1 : 0); });
+  });
+}
+
+void CheckBox::SetCaption(const QString& caption) {
+  caption_ = caption;
+  static_cast<QCheckBox*>(Widget())->setText(caption);
+}
+
+void CheckBox::SetValue(int value) {
+  if (value < 0 || value > 2) throw RuntimeError(kErrInvalidProperty);
+  auto* box = static_cast<QCheckBox*>(Widget());
+  const QSignalBlocker blocker(box);
+  if (value == 2) box->setTristate(true);
+  box->setCheckState(value == 1 ? Qt::Checked : value == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+  if (value == value_) return;
+  value_ = value;
+  if (click_) click_();
+}
+
+CheckBox::Design CheckBox::CurrentDesign() const {
+  const Common c = CurrentCommon();
+  return Design{c.name, c.index, caption_, c.rect, value_, c.tabIndex, c.visible, c.enabled, c.font};
+}
+
+// ---------------------------------------------------------------------------------------------
+// OptionButton
+
+OptionButton::OptionButton(Form& form, QWidget* parent, const Design& d)
+    : Control(form, new QRadioButton(parent), {d.name, d.index, d.rect, d.tabIndex, d.visible, d.enabled, d.font}),
+      caption_(d.caption) {
+  auto* button = static_cast<QRadioButton*>(Widget());
+  button->setText(caption_);
+  button->setChecked(d.value);
+  QObject::connect(button, &QRadioButton::clicked, button, [this] { RunHandler([this] { SetValue(true); }); });
+}
+
+void OptionButton::SetCaption(const QString& caption) {
+  caption_ = caption;
+  static_cast<QRadioButton*>(Widget())->setText(caption);
+}
+
+bool OptionButton::Value() const { return static_cast<QRadioButton*>(Widget())->isChecked(); }
+
+void OptionButton::SetValue(bool value) {
+  auto* button = static_cast<QRadioButton*>(Widget());
+  const QSignalBlocker blocker(button);
+  if (!value) {
+    // An exclusive radio button cannot clear itself; the group may well have none selected.
+    button->setAutoExclusive(false);
+    button->setChecked(false);
+    button->setAutoExclusive(true);
+    return;
+  }
+  button->setChecked(true);
+  if (click_) click_();
+}
+
+OptionButton::Design OptionButton::CurrentDesign() const {
+  const Common c = CurrentCommon();
+  return Design{c.name, c.index, caption_, c.rect, Value(), c.tabIndex, c.visible, c.enabled, c.font};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frame
+
+Frame::Frame(Form& form, QWidget* parent, const Design& d)
+    : Control(form, new QGroupBox(parent), {d.name, d.index, d.rect, d.tabIndex, d.visible, d.enabled, d.font}),
+      caption_(d.caption) {
+  static_cast<QGroupBox*>(Widget())->setTitle(caption_);
+}
+
+void Frame::SetCaption(const QString& caption) {
+  caption_ = caption;
+  static_cast<QGroupBox*>(Widget())->setTitle(caption);
+}
+
+Frame::Design Frame::CurrentDesign() const {
+  const Common c = CurrentCommon();
+  return Design{c.name, c.index, caption_, c.rect, c.tabIndex, c.visible, c.enabled, c.font};
+}
+
+// ---------------------------------------------------------------------------------------------
+// ListBox
+
+ListBox::ListBox(Form& form, QWidget* parent, const Design& d)
+    : Control(form, new QListWidget(parent), {d.name, d.index, d.rect, d.tabIndex, d.visible, d.enabled, d.font}),
+      sorted_(d.sorted) {
+  auto* list = static_cast<QListWidget*>(Widget());
+  list->setUniformItemSizes(true);
+  list->setSortingEnabled(sorted_);
+  QObject::connect(list, &QListWidget::itemClicked, list, [this] {
+    RunHandler([this] {
+      if (click_) click_();
+    });
+  });
+}
+
+void ListBox::AddItem(const QString& item, std::optional<int> at) {
+  auto* list = static_cast<QListWidget*>(Widget());
+  if (at && (*at < 0 || *at > list->count())) throw RuntimeError(kErrInvalidCall);
+  if (at && !sorted_) list->insertItem(*at, item);
+  else list->addItem(item);
+}
+
+void ListBox::RemoveItem(int at) {
+  auto* list = static_cast<QListWidget*>(Widget());
+  if (at < 0 || at >= list->count()) throw RuntimeError(kErrInvalidCall);
+  delete list->takeItem(at);
+}
+
+void ListBox::Clear() { static_cast<QListWidget*>(Widget())->clear(); }
+
+int ListBox::ListCount() const { return static_cast<QListWidget*>(Widget())->count(); }
+
+QString ListBox::List(int at) const {
+  auto* list = static_cast<QListWidget*>(Widget());
+  if (at < 0 || at >= list->count()) return {};
+  return list->item(at)->text();
+}
+
+int ListBox::ListIndex() const { return static_cast<QListWidget*>(Widget())->currentRow(); }
+
+void ListBox::SetListIndex(int at) {
+  auto* list = static_cast<QListWidget*>(Widget());
+  if (at < -1 || at >= list->count()) throw RuntimeError(kErrInvalidProperty);
+  list->setCurrentRow(at);
+  if (click_) click_();
+}
+
+ListBox::Design ListBox::CurrentDesign() const {
+  const Common c = CurrentCommon();
+  return Design{c.name, c.index, c.rect, sorted_, c.tabIndex, c.visible, c.enabled, c.font};
+}
+
+// ---------------------------------------------------------------------------------------------
+// PictureBox
+
+PictureBox::PictureBox(Form& form, QWidget* parent, const Design& d)
+    : Control(form, new PictureWidget(parent), {d.name, d.index, d.rect, d.tabIndex, d.visible, d.enabled, d.font}),
+      border_(d.border),
+      autoRedraw_(d.autoRedraw) {
+  auto* picture = static_cast<PictureWidget*>(Widget());
+  if (border_) picture->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  picture->pressed = [this](QMouseEvent* event) {
+    if (!mouseDown_) return;
+    const QPointF at = event->position();
+    const int button = ButtonFromQt(event->button());
+    const int shift = ShiftFromModifiers(event->modifiers());
+    RunHandler([&] { mouseDown_(button, shift, at.x() * kTwipsPerPixel, at.y() * kTwipsPerPixel); });
+  };
+}
+
+void PictureBox::SetPicture(const Picture& picture) {
+  picture_ = picture;
+  auto* widget = static_cast<PictureWidget*>(Widget());
+  widget->image = picture.IsEmpty() ? QImage() : picture.Image();
+  widget->update();
+}
+
+PictureBox::Design PictureBox::CurrentDesign() const {
+  const Common c = CurrentCommon();
+  return Design{c.name, c.index, c.rect, border_, autoRedraw_, c.tabIndex, c.visible, c.enabled, c.font};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Timer
+
+Timer::Timer(const Design& design)
+    : name_(design.name), interval_(design.interval), enabled_(design.enabled), qtimer_(std::make_unique<QTimer>()) {
+  QObject::connect(qtimer_.get(), &QTimer::timeout, qtimer_.get(), [this] { Tick(); });
+  Update();
+}
+
+Timer::~Timer() = default;
+
+void Timer::SetInterval(int milliseconds) {
+  if (milliseconds < 0) throw RuntimeError(kErrInvalidProperty);
+  interval_ = milliseconds;
+  Update();
+}
+
+void Timer::SetEnabled(bool enabled) {
+  enabled_ = enabled;
+  Update();
+}
+
+void Timer::Update() {
+  if (enabled_ && interval_ > 0) qtimer_->start(interval_);  // restarting counts the interval anew
+  else qtimer_->stop();
+}
+
+void Timer::Tick() {
+  if (inHandler_ || !timer_) return;
+  inHandler_ = true;
+  RunHandler(timer_);
+  inHandler_ = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// MenuItem
+
+MenuItem::MenuItem(const Design& design, QAction* action, QMenu* submenu)
+    : name_(design.name),
+      caption_(design.caption),
+      checked_(false),
+      enabled_(design.enabled),
+      visible_(design.visible),
+      action_(action),
+      submenu_(submenu) {
+  action_->setObjectName(name_);
+  action_->setEnabled(enabled_);
+  action_->setVisible(visible_);
+  SetChecked(design.checked);
+  if (!design.shortcut.isEmpty()) action_->setShortcut(QKeySequence(design.shortcut));
+  QObject::connect(action_, &QAction::triggered, action_, [this] {
+    // Qt flips a checkable action's mark before it reports the click; the mark is the program's.
+    {
+      const QSignalBlocker blocker(action_);
+      action_->setChecked(checked_);
+    }
+    RunHandler([this] { Click(); });
+  });
+}
+
+MenuItem::~MenuItem() = default;
+
+void MenuItem::SetCaption(const QString& caption) {
+  caption_ = caption;
+  action_->setText(caption);
+  action_->setSeparator(IsSeparator());
+}
+
+void MenuItem::SetChecked(bool checked) {
+  checked_ = checked;
+  const QSignalBlocker blocker(action_);
+  // Only a checked item is checkable, so an unchecked one shows no empty box.
+  action_->setCheckable(checked);
+  action_->setChecked(checked);
+}
+
+void MenuItem::SetEnabled(bool enabled) {
+  enabled_ = enabled;
+  action_->setEnabled(enabled);
+}
+
+void MenuItem::SetVisible(bool visible) {
+  visible_ = visible;
+  action_->setVisible(visible);
+}
+
+bool MenuItem::IsSeparator() const { return caption_.isEmpty() || caption_ == u"-"; }
+
+void MenuItem::Click() {
+  if (click_ && !IsSeparator()) click_();
+}
+
+}  // namespace rt

@@ -1,0 +1,489 @@
+// The controls of the form runtime: what a window's code reads, writes and handles.
+//
+// Every place and size is in twips (15 to a logical pixel). A control keeps the twips value the
+// program set and gives its widget the rounded pixel value, so a program reads back what it wrote.
+// Handlers are plain callables; the runtime calls them one at a time, and a RuntimeError that
+// escapes a handler started by the user is reported in a message box instead of ending the program.
+#pragma once
+
+#include "picture.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QWidget;
+class QAction;
+class QMenu;
+class QTimer;
+
+namespace rt {
+
+class Form;
+class Frame;
+
+constexpr double kTwipsPerPixel = 15.0;
+
+// Twips to the nearest whole pixel, and back.
+int PixelsFromTwips(double twips);
+double TwipsFromPixels(int pixels);
+
+struct Rect {
+  double left = 0;
+  double top = 0;
+  double width = 0;
+  double height = 0;
+};
+
+// A font as the designs name it; the runtime maps the Windows Japanese faces to the Japanese
+// fonts of this system.
+struct FontSpec {
+  QString name = QStringLiteral("ＭＳ Ｐゴシック");
+  double size = 9;  // points
+  bool bold = false;
+  bool italic = false;
+  bool underline = false;
+};
+
+enum class Align { Left, Right, Center };
+enum class ScrollBars { None, Horizontal, Vertical, Both };
+
+// Shift state of key and mouse events: a sum of these.
+enum ShiftMask : int { kShiftMask = 1, kCtrlMask = 2, kAltMask = 4 };
+// Mouse buttons of MouseDown.
+enum MouseButton : int { kLeftButton = 1, kRightButton = 2, kMiddleButton = 4 };
+
+using Handler = std::function<void()>;
+using KeyHandler = std::function<void(int keyCode, int shift)>;
+using MouseHandler = std::function<void(int button, int shift, double x, double y)>;
+
+// What every control has. Properties read back exactly what the program set.
+class Control {
+ public:
+  virtual ~Control();
+  Control(const Control&) = delete;
+  Control& operator=(const Control&) = delete;
+
+  const QString& Name() const { return name_; }
+  // The element's index in its control array, -1 for a control of its own.
+  int Index() const { return index_; }
+
+  double Left() const { return rect_.left; }
+  double Top() const { return rect_.top; }
+  double Width() const { return rect_.width; }
+  double Height() const { return rect_.height; }
+  void SetLeft(double v) { Move(v); }
+  void SetTop(double v) { Move(rect_.left, v); }
+  void SetWidth(double v) { Move(rect_.left, rect_.top, v); }
+  void SetHeight(double v) { Move(rect_.left, rect_.top, rect_.width, v); }
+  // Omitted arguments keep their values. A negative width or height raises kErrInvalidProperty
+  // and changes nothing.
+  void Move(double left, std::optional<double> top = {}, std::optional<double> width = {},
+            std::optional<double> height = {});
+
+  bool Visible() const { return visible_; }
+  void SetVisible(bool visible);
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  const FontSpec& Font() const { return font_; }
+  void SetFont(const FontSpec& font);
+  int TabIndex() const { return tabIndex_; }
+  void SetTabIndex(int tabIndex);
+  // Whether controls of this kind take the focus at all (labels, frames and pictures do not).
+  virtual bool TakesFocus() const { return false; }
+  // Whether it can take the focus now: of a kind that does, visible and enabled.
+  bool CanFocus() const { return TakesFocus() && visible_ && enabled_; }
+  void SetFocus();
+  bool HasFocus() const;
+
+  // The widget behind the control, for the runtime and for tests.
+  QWidget* Widget() const { return widget_; }
+  Form& Owner() const { return form_; }
+
+ protected:
+  struct Common {
+    QString name;
+    int index = -1;
+    Rect rect;
+    int tabIndex = -1;
+    bool visible = true;
+    bool enabled = true;
+    std::optional<FontSpec> font;  // the window's font when not given
+  };
+  Control(Form& form, QWidget* widget, const Common& common);
+  Common CurrentCommon() const;
+
+ private:
+  friend class Form;
+  void ApplyGeometry();
+
+  Form& form_;
+  QWidget* widget_;
+  QString name_;
+  int index_;
+  Rect rect_;
+  bool visible_;
+  bool enabled_;
+  FontSpec font_;
+  int tabIndex_;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+class Label : public Control {
+ public:
+  struct Design {
+    QString name;
+    int index = -1;
+    QString caption;
+    Rect rect;
+    Align align = Align::Left;
+    bool border = false;
+    int tabIndex = -1;
+    bool visible = true;
+    bool enabled = true;
+    std::optional<FontSpec> font;
+  };
+  Label(Form& form, QWidget* parent, const Design& design);
+
+  const QString& Caption() const { return caption_; }
+  void SetCaption(const QString& caption);
+  Align Alignment() const { return align_; }
+  void OnClick(Handler handler) { click_ = std::move(handler); }
+
+  Design CurrentDesign() const;
+
+ private:
+  QString caption_;
+  Align align_;
+  bool border_;
+  Handler click_;
+};
+
+// A text box, single-line or multi-line. Change is raised only when the text really differs,
+// at once and nested inside SetText; while an input method is composing, nothing is raised
+// until the text is committed. A multi-line box reads and writes its line breaks as CR LF.
+class TextBox : public Control {
+ public:
+  struct Design {
+    QString name;
+    int index = -1;
+    QString text;
+    Rect rect;
+    bool multiLine = false;
+    ScrollBars scrollBars = ScrollBars::None;
+    Align align = Align::Left;
+    bool locked = false;
+    int tabIndex = -1;
+    bool visible = true;
+    bool enabled = true;
+    std::optional<FontSpec> font;
+  };
+  TextBox(Form& form, QWidget* parent, const Design& design);
+  ~TextBox() override;
+
+  const QString& Text() const { return text_; }
+  // Keeps the scroll position and the cursor where the new text allows.
+  void SetText(const QString& text);
+  bool MultiLine() const { return multiLine_; }
+  bool Locked() const { return locked_; }
+  void SetLocked(bool locked);
+  ScrollBars GetScrollBars() const { return scrollBars_; }
+  // The selection, counted in characters from 0 as the text reads.
+  int SelStart() const;
+  int SelLength() const;
+  void SetSelection(int start, int length);
+  bool TakesFocus() const override { return true; }
+
+  void OnChange(Handler handler) { change_ = std::move(handler); }
+
+  Design CurrentDesign() const;
+
+ private:
+  struct Impl;
+  void TakeTextFromWidget();
+  void RaiseChange();
+
+  std::unique_ptr<Impl> impl_;
+  QString text_;
+  bool multiLine_;
+  ScrollBars scrollBars_;
+  Align align_;
+  bool locked_;
+  Handler change_;
+};
+
+class CommandButton : public Control {
+ public:
+  struct Design {
+    QString name;
+    int index = -1;
+    QString caption;
+    Rect rect;
+    bool isDefault = false;  // Enter anywhere in the window presses it
+    bool isCancel = false;   // Esc anywhere in the window presses it
+    int tabIndex = -1;
+    bool visible = true;
+    bool enabled = true;
+    std::optional<FontSpec> font;
+  };
+  CommandButton(Form& form, QWidget* parent, const Design& design);
+
+  const QString& Caption() const { return caption_; }
+  void SetCaption(const QString& caption);
+  bool IsDefault() const { return isDefault_; }
+  bool IsCancel() const { return isCancel_; }
+  bool TakesFocus() const override { return true; }
+  // Presses the button as a click would.
+  void Click();
+  void OnClick(Handler handler) { click_ = std::move(handler); }
+
+  Design CurrentDesign() const;
+
+ private:
+  QString caption_;
+  bool isDefault_;
+  bool isCancel_;
+  Handler click_;
+};
+
+class CheckBox : public Control {
+ public:
+  struct Design {
+    QString name;
+    int index = -1;
+    QString caption;
+    Rect rect;
+    int value = 0;  // 0 clear, 1 ticked, 2 greyed
+    int tabIndex = -1;
+    bool visible = true;
+    bool enabled = true;
+    std::optional<FontSpec> font;
+  };
+  CheckBox(Form& form, QWidget* parent, const Design& design);
+
+  const QString& Caption() const { return caption_; }
+  void SetCaption(const QString& caption);
+  int Value() const { return value_; }
+  // Raises Click when the value changes, as a click by the user does.
+  void SetValue(int value);
+  bool TakesFocus() const override { return true; }
+  void OnClick(Handler handler) { click_ = std::move(handler); }
+
+  Design CurrentDesign() const;
+
+ private:
+  QString caption_;
+  int value_;
+  Handler click_;
+};
+
+// Option buttons in one container (the window or a frame) form one group: selecting one clears
+// the others. None need be selected.
+class OptionButton : public Control {
+ public:
+  struct Design {
+    QString name;
+    int index = -1;
+    QString caption;
+    Rect rect;
+    bool value = false;
+    int tabIndex = -1;
+    bool visible = true;
+    bool enabled = true;
+    std::optional<FontSpec> font;
+  };
+  OptionButton(Form& form, QWidget* parent, const Design& design);
+
+  const QString& Caption() const { return caption_; }
+  void SetCaption(const QString& caption);
+  bool Value() const;
+  // Selecting raises Click (also when already selected, as clicking it does); clearing does not.
+  void SetValue(bool value);
+  bool TakesFocus() const override { return true; }
+  void OnClick(Handler handler) { click_ = std::move(handler); }
+
+  Design CurrentDesign() const;
+
+ private:
+  QString caption_;
+  Handler click_;
+};
+
+// A frame groups controls: their places are relative to the frame.
+class Frame : public Control {
+ public:
+  struct Design {
+    QString name;
+    int index = -1;
+    QString caption;
+    Rect rect;
+    int tabIndex = -1;
+    bool visible = true;
+    bool enabled = true;
+    std::optional<FontSpec> font;
+  };
+  Frame(Form& form, QWidget* parent, const Design& design);
+
+  const QString& Caption() const { return caption_; }
+  void SetCaption(const QString& caption);
+
+  Design CurrentDesign() const;
+
+ private:
+  QString caption_;
+};
+
+class ListBox : public Control {
+ public:
+  struct Design {
+    QString name;
+    int index = -1;
+    Rect rect;
+    bool sorted = false;
+    int tabIndex = -1;
+    bool visible = true;
+    bool enabled = true;
+    std::optional<FontSpec> font;
+  };
+  ListBox(Form& form, QWidget* parent, const Design& design);
+
+  // Adds at the end (or in order when sorted), or before position `at` (from 0).
+  void AddItem(const QString& item, std::optional<int> at = {});
+  // Out-of-range positions raise kErrInvalidCall.
+  void RemoveItem(int at);
+  void Clear();
+  int ListCount() const;
+  QString List(int at) const;
+  // The selected position from 0, or -1.
+  int ListIndex() const;
+  void SetListIndex(int at);
+  bool TakesFocus() const override { return true; }
+  void OnClick(Handler handler) { click_ = std::move(handler); }
+
+  Design CurrentDesign() const;
+
+ private:
+  bool sorted_;
+  Handler click_;
+};
+
+// A picture box shows its picture at its own size from the top left corner, neither stretched
+// nor growing the box.
+class PictureBox : public Control {
+ public:
+  struct Design {
+    QString name;
+    int index = -1;
+    Rect rect;
+    bool border = true;
+    bool autoRedraw = false;
+    int tabIndex = -1;
+    bool visible = true;
+    bool enabled = true;
+    std::optional<FontSpec> font;
+  };
+  PictureBox(Form& form, QWidget* parent, const Design& design);
+
+  const Picture& GetPicture() const { return picture_; }
+  void SetPicture(const Picture& picture);
+  // x and y in twips from the box's top left corner.
+  void OnMouseDown(MouseHandler handler) { mouseDown_ = std::move(handler); }
+
+  Design CurrentDesign() const;
+
+ private:
+  bool border_;
+  bool autoRedraw_;
+  Picture picture_;
+  MouseHandler mouseDown_;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+// A timer raises Timer once per Interval while Enabled. A tick never starts while the timer's
+// own handler is still running (for instance while it shows a message box): ticks that fall due
+// meanwhile are dropped. An interval of 0 never ticks.
+class Timer {
+ public:
+  struct Design {
+    QString name;
+    int interval = 0;  // milliseconds
+    bool enabled = true;
+  };
+  explicit Timer(const Design& design);
+  ~Timer();
+  Timer(const Timer&) = delete;
+  Timer& operator=(const Timer&) = delete;
+
+  const QString& Name() const { return name_; }
+  int Interval() const { return interval_; }
+  void SetInterval(int milliseconds);
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  void OnTimer(Handler handler) { timer_ = std::move(handler); }
+  // Delivers one tick now, as the clock would (for tests).
+  void Tick();
+
+ private:
+  void Update();
+
+  QString name_;
+  int interval_;
+  bool enabled_;
+  bool inHandler_ = false;
+  std::unique_ptr<QTimer> qtimer_;
+  Handler timer_;
+};
+
+// A menu item: a caption with an & access key, an optional shortcut ("F2", "Ctrl+H"), and a check
+// mark that only the program sets: choosing the item runs Click and leaves the mark alone. A
+// caption "-" or an empty caption makes a separator.
+class MenuItem {
+ public:
+  struct Design {
+    QString name;
+    QString caption;
+    QString shortcut;
+    bool checked = false;
+    bool enabled = true;
+    bool visible = true;
+  };
+  ~MenuItem();
+  MenuItem(const MenuItem&) = delete;
+  MenuItem& operator=(const MenuItem&) = delete;
+
+  const QString& Name() const { return name_; }
+  const QString& Caption() const { return caption_; }
+  void SetCaption(const QString& caption);
+  bool Checked() const { return checked_; }
+  void SetChecked(bool checked);
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  bool Visible() const { return visible_; }
+  void SetVisible(bool visible);
+  bool IsSeparator() const;
+  void OnClick(Handler handler) { click_ = std::move(handler); }
+  // Chooses the item as the user would.
+  void Click();
+
+  QAction* Action() const { return action_; }
+
+ private:
+  friend class Form;
+  MenuItem(const Design& design, QAction* action, QMenu* submenu);
+
+  QString name_;
+  QString caption_;
+  bool checked_;
+  bool enabled_;
+  bool visible_;
+  QAction* action_;
+  QMenu* submenu_;  // for an item that holds others
+  Handler click_;
+};
+
+}  // namespace rt

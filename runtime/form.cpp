@@ -1,0 +1,480 @@
+// A window of the form runtime over QMainWindow: design, lifecycle, focus, keys and menus.
+#include "form.h"
+
+#include "application.h"
+#include "runtime_error.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QScreen>
+
+#include <algorithm>
+#include <set>
+
+namespace rt {
+
+namespace {
+
+std::set<Form*>& LiveForms() {
+  static std::set<Form*> forms;
+  return forms;
+}
+
+QFont QtFontOf(const FontSpec& spec) {
+  QFont font(spec.name);
+  font.setPointSizeF(spec.size);
+  font.setBold(spec.bold);
+  font.setItalic(spec.italic);
+  font.setUnderline(spec.underline);
+  return font;
+}
+
+// The QMainWindow of a form hands its events to the form.
+class FormWindow : public QMainWindow {
+ public:
+  explicit FormWindow(Form& form) : form_(form) {}
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    if (form_.HandleClose()) event->accept();
+    else event->ignore();
+  }
+  void changeEvent(QEvent* event) override {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) form_.HandleStateChange();
+  }
+  void keyPressEvent(QKeyEvent* event) override { form_.HandleKey(event); }
+  void keyReleaseEvent(QKeyEvent* event) override { form_.HandleKey(event); }
+
+ private:
+  Form& form_;
+};
+
+// Watches the client area (size, mouse) and, application-wide, the keys that press a window's
+// default and cancel buttons.
+class FormFilter : public QObject {
+ public:
+  FormFilter(Form& form, QWidget* client) : form_(form), client_(client) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Resize:
+        if (watched == client_) form_.HandleClientResize();
+        break;
+      case QEvent::MouseButtonPress:
+        if (watched == client_) form_.HandleMouse(event);
+        break;
+      case QEvent::KeyPress:
+        if (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == form_.Window()) {
+          return form_.HandleShortcutKey(event);
+        }
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  Form& form_;
+  QWidget* client_;
+};
+
+// Key codes as the programs know them (the desktop's virtual-key codes), never depending on Shift.
+int KeyCodeOf(const QKeyEvent* event) {
+  // The digit row is the same ten keys on every PC keyboard: X11 keycodes 10 to 19. Qt's key()
+  // gives the shifted symbol there (Shift+1 is Key_Exclam), so the row is read by its keycode.
+  const quint32 scan = event->nativeScanCode();
+  if (scan >= 10 && scan <= 19 && QGuiApplication::platformName() == u"xcb") {
+    return scan == 19 ? '0' : '1' + static_cast<int>(scan - 10);
+  }
+  const int key = event->key();
+  const bool keypad = event->modifiers() & Qt::KeypadModifier;
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return key;
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return keypad ? 96 + (key - Qt::Key_0) : key;
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 112 + (key - Qt::Key_F1);
+  switch (key) {
+    // Shifted digits where no keycode tells the row (US positions).
+    case Qt::Key_Exclam: return '1';
+    case Qt::Key_At: return '2';
+    case Qt::Key_NumberSign: return '3';
+    case Qt::Key_Dollar: return '4';
+    case Qt::Key_Percent: return '5';
+    case Qt::Key_AsciiCircum: return keypad ? 0 : '6';
+    case Qt::Key_Ampersand: return '7';
+    case Qt::Key_ParenLeft: return '9';
+    case Qt::Key_ParenRight: return '0';
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab: case Qt::Key_Backtab: return 9;
+    case Qt::Key_Clear: return 12;
+    case Qt::Key_Return: case Qt::Key_Enter: return 13;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: return 18;
+    case Qt::Key_Pause: return 19;
+    case Qt::Key_CapsLock: return 20;
+    case Qt::Key_Hiragana_Katakana: return 242;
+    case Qt::Key_Zenkaku_Hankaku: case Qt::Key_Zenkaku: case Qt::Key_Hankaku: return 243;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Henkan: return 28;
+    case Qt::Key_Muhenkan: return 29;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Print: return 44;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    case Qt::Key_Meta: case Qt::Key_Super_L: return 91;
+    case Qt::Key_Super_R: return 92;
+    case Qt::Key_Menu: return 93;
+    case Qt::Key_Asterisk: return keypad ? 106 : '8';
+    case Qt::Key_Plus: return keypad ? 107 : 187;
+    case Qt::Key_Minus: case Qt::Key_Underscore: return keypad ? 109 : 189;
+    case Qt::Key_Period: case Qt::Key_Greater: return keypad ? 110 : 190;
+    case Qt::Key_Slash: case Qt::Key_Question: return keypad ? 111 : 191;
+    case Qt::Key_NumLock: return 144;
+    case Qt::Key_ScrollLock: return 145;
+    case Qt::Key_Semicolon: case Qt::Key_Colon: return 186;
+    case Qt::Key_Equal: return 187;
+    case Qt::Key_Comma: case Qt::Key_Less: return 188;
+    case Qt::Key_QuoteLeft: case Qt::Key_AsciiTilde: return 192;
+    case Qt::Key_BracketLeft: case Qt::Key_BraceLeft: return 219;
+    case Qt::Key_Backslash: case Qt::Key_Bar: case Qt::Key_yen: return 220;
+    case Qt::Key_BracketRight: case Qt::Key_BraceRight: return 221;
+    case Qt::Key_Apostrophe: case Qt::Key_QuoteDbl: return 222;
+    default: return 0;
+  }
+}
+
+int ShiftOf(Qt::KeyboardModifiers modifiers) {
+  int shift = 0;
+  if (modifiers & Qt::ShiftModifier) shift |= kShiftMask;
+  if (modifiers & Qt::ControlModifier) shift |= kCtrlMask;
+  if (modifiers & Qt::AltModifier) shift |= kAltMask;
+  return shift;
+}
+
+}  // namespace
+
+Form::Form(const FormDesign& design)
+    : name_(design.name), caption_(design.caption), font_(design.font), design_(design) {
+  auto* window = new FormWindow(*this);
+  window_ = window;
+  window_->setObjectName(name_);
+  window_->setAttribute(Qt::WA_DeleteOnClose, false);
+  window_->setWindowTitle(caption_);
+  window_->setFont(QtFontOf(font_));
+  client_ = new QWidget(window_);
+  client_->setObjectName(name_ + QStringLiteral("_client"));
+  window_->setCentralWidget(client_);
+  if (!design.icon.isEmpty()) window_->setWindowIcon(QIcon(design.icon));
+
+  Qt::WindowFlags flags = Qt::Window;
+  if (design.border == Border::None) {
+    flags |= Qt::FramelessWindowHint;
+  } else if (design.border != Border::Sizable || !design.minButton || !design.maxButton) {
+    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (design.minButton) flags |= Qt::WindowMinimizeButtonHint;
+    if (design.maxButton) flags |= Qt::WindowMaximizeButtonHint;
+  }
+  window_->setWindowFlags(flags);
+  window_->resize(PixelsFromTwips(design.clientTwips.width), PixelsFromTwips(design.clientTwips.height));
+  if (design.position) {
+    window_->move(PixelsFromTwips(design.position->left), PixelsFromTwips(design.position->top));
+  }
+
+  filter_ = std::make_unique<FormFilter>(*this, client_);
+  client_->installEventFilter(filter_.get());
+  qApp->installEventFilter(filter_.get());
+  LiveForms().insert(this);
+}
+
+Form::~Form() {
+  LiveForms().erase(this);
+  filter_.reset();
+  controls_.clear();  // later controls first, so a frame outlives what it holds
+  menus_.clear();
+  timers_.clear();
+  delete window_;
+}
+
+void Form::SetCaption(const QString& caption) {
+  caption_ = caption;
+  window_->setWindowTitle(caption);
+}
+
+double Form::Left() const { return TwipsFromPixels(window_->frameGeometry().left()); }
+double Form::Top() const { return TwipsFromPixels(window_->frameGeometry().top()); }
+double Form::Width() const { return TwipsFromPixels(window_->frameGeometry().width()); }
+double Form::Height() const { return TwipsFromPixels(window_->frameGeometry().height()); }
+
+void Form::Move(double left, std::optional<double> top, std::optional<double> width,
+                std::optional<double> height) {
+  if ((width && *width < 0) || (height && *height < 0)) throw RuntimeError(kErrInvalidProperty);
+  window_->move(PixelsFromTwips(left), top ? PixelsFromTwips(*top) : window_->frameGeometry().top());
+  if (width || height) {
+    // Outer sizes: take off what the frame adds around the window's geometry.
+    const QRect frame = window_->frameGeometry();
+    const QRect inner = window_->geometry();
+    const int w = width ? PixelsFromTwips(*width) - (frame.width() - inner.width()) : inner.width();
+    const int h = height ? PixelsFromTwips(*height) - (frame.height() - inner.height()) : inner.height();
+    const QSize size(std::max(w, 0), std::max(h, 0));
+    if (design_.border == Border::Sizable) {
+      window_->resize(size);
+    } else {
+      window_->setFixedSize(size);
+    }
+  }
+}
+
+double Form::ScaleWidth() const { return TwipsFromPixels(client_->width()); }
+double Form::ScaleHeight() const { return TwipsFromPixels(client_->height()); }
+
+rt::WindowState Form::WindowState() const {
+  const Qt::WindowStates state = window_->windowState();
+  if (state & Qt::WindowMinimized) return rt::WindowState::Minimized;
+  if (state & Qt::WindowMaximized) return rt::WindowState::Maximized;
+  return rt::WindowState::Normal;
+}
+
+void Form::SetWindowState(rt::WindowState state) {
+  switch (state) {
+    case rt::WindowState::Minimized: window_->setWindowState(Qt::WindowMinimized); break;
+    case rt::WindowState::Maximized: window_->setWindowState(Qt::WindowMaximized); break;
+    case rt::WindowState::Normal: window_->setWindowState(Qt::WindowNoState); break;
+  }
+}
+
+bool Form::IsVisible() const { return window_->isVisible(); }
+
+QWidget* Form::ContainerWidget(Frame* container) const {
+  return container ? container->Widget() : client_;
+}
+
+void Form::Adopt(std::unique_ptr<Control> control, Frame* container) {
+  // Design order is front to back: each new control goes behind those already there.
+  control->Widget()->lower();
+  containers_[control.get()] = container;
+  controls_.push_back(std::move(control));
+  if (loaded_) UpdateTabOrder();
+}
+
+void Form::RemoveControl(Control* control) {
+  containers_.erase(control);
+  auto it = std::find_if(controls_.begin(), controls_.end(), [control](const auto& c) { return c.get() == control; });
+  if (it != controls_.end()) controls_.erase(it);
+  UpdateTabOrder();
+}
+
+Frame* Form::ContainerOf(const Control* control) const {
+  auto it = containers_.find(control);
+  return it == containers_.end() ? nullptr : it->second;
+}
+
+Timer* Form::AddTimer(const Timer::Design& design) {
+  timers_.push_back(std::make_unique<Timer>(design));
+  return timers_.back().get();
+}
+
+MenuItem* Form::AddMenu(const MenuItem::Design& design, MenuItem* parent) {
+  QAction* action = nullptr;
+  QMenu* submenu = nullptr;
+  if (!parent) {
+    submenu = window_->menuBar()->addMenu(design.caption);
+    action = submenu->menuAction();
+  } else {
+    if (!parent->submenu_) {
+      parent->submenu_ = new QMenu(window_);
+      parent->action_->setMenu(parent->submenu_);
+    }
+    action = parent->submenu_->addAction(design.caption);
+  }
+  menus_.push_back(std::unique_ptr<MenuItem>(new MenuItem(design, action, submenu)));
+  MenuItem* item = menus_.back().get();
+  action->setSeparator(item->IsSeparator());
+  return item;
+}
+
+std::vector<Control*> Form::TabOrder() const {
+  std::vector<Control*> order;
+  for (const auto& c : controls_) {
+    if (c->TakesFocus()) order.push_back(c.get());
+  }
+  // Controls without a tab index follow those with one, in design order.
+  std::stable_sort(order.begin(), order.end(), [](const Control* a, const Control* b) {
+    const int ta = a->TabIndex() < 0 ? INT_MAX : a->TabIndex();
+    const int tb = b->TabIndex() < 0 ? INT_MAX : b->TabIndex();
+    return ta < tb;
+  });
+  return order;
+}
+
+int Form::NextTabIndex() const {
+  int next = 0;
+  for (const auto& c : controls_) next = std::max(next, c->TabIndex() + 1);
+  return next;
+}
+
+void Form::UpdateTabOrder() {
+  const std::vector<Control*> order = TabOrder();
+  for (size_t i = 0; i + 1 < order.size(); ++i) QWidget::setTabOrder(order[i]->Widget(), order[i + 1]->Widget());
+}
+
+void Form::FocusFirst() {
+  for (Control* c : TabOrder()) {
+    if (c->CanFocus()) {
+      c->Widget()->setFocus(Qt::TabFocusReason);
+      return;
+    }
+  }
+  // Nothing takes the keyboard: the window itself gets the keys.
+  client_->setFocusPolicy(Qt::StrongFocus);
+  client_->setFocus(Qt::OtherFocusReason);
+}
+
+void Form::Show() {
+  if (unloaded_) return;
+  if (!loaded_) {
+    loaded_ = true;
+    // The client size of the design is the area under the menu bar.
+    if (window_->menuWidget()) {
+      const int menuHeight = window_->menuBar()->heightForWidth(window_->width());
+      window_->resize(window_->width(),
+                      PixelsFromTwips(design_.clientTwips.height) + std::max(menuHeight, window_->menuBar()->sizeHint().height()));
+    }
+    if (design_.border != Border::Sizable) window_->setFixedSize(window_->size());
+    if (QLayout* layout = window_->layout()) layout->activate();
+    UpdateTabOrder();
+    if (load_) RunHandler(load_);
+    if (unloaded_) return;
+    switch (design_.windowState) {
+      case rt::WindowState::Minimized: window_->setWindowState(Qt::WindowMinimized); break;
+      case rt::WindowState::Maximized: window_->setWindowState(Qt::WindowMaximized); break;
+      case rt::WindowState::Normal: break;
+    }
+  }
+  const bool first = !shown_;
+  window_->show();
+  shown_ = true;
+  if (first) FocusFirst();
+  RaiseResizeIfChanged(first);
+}
+
+void Form::ShowModal() {
+  window_->setWindowModality(Qt::ApplicationModal);
+  Show();
+  if (unloaded_) return;
+  QEventLoop loop;
+  QPointer<QEventLoop> guard(&loop);
+  modalLoop_ = &loop;
+  loop.exec();
+  modalLoop_ = nullptr;
+}
+
+void Form::Unload() {
+  if (!loaded_ || unloaded_) return;
+  window_->close();
+}
+
+void Form::Hide() { window_->hide(); }
+
+bool Form::HandleClose() {
+  if (!unloaded_) {
+    unloaded_ = true;
+    if (unload_) RunHandler(unload_);
+  }
+  if (modalLoop_) modalLoop_->quit();
+  // The program ends when its last window has gone (and no modal showing waits for one).
+  bool anyLeft = false;
+  for (Form* f : LiveForms()) {
+    if (f != this && f->IsLoaded() && f->IsVisible()) anyLeft = true;
+  }
+  if (!anyLeft && !modalLoop_) QCoreApplication::exit(0);
+  return true;
+}
+
+void Form::HandleClientResize() { RaiseResizeIfChanged(false); }
+void Form::HandleStateChange() { RaiseResizeIfChanged(false); }
+
+void Form::RaiseResizeIfChanged(bool force) {
+  if (!shown_ || unloaded_) return;
+  const double w = ScaleWidth();
+  const double h = ScaleHeight();
+  const rt::WindowState state = WindowState();
+  if (!force && resized_ && w == lastScaleWidth_ && h == lastScaleHeight_ && state == lastState_) return;
+  resized_ = true;
+  lastScaleWidth_ = w;
+  lastScaleHeight_ = h;
+  lastState_ = state;
+  if (resize_) RunHandler(resize_);
+}
+
+void Form::HandleKey(QEvent* event) {
+  auto* key = static_cast<QKeyEvent*>(event);
+  const quint32 scan = key->nativeScanCode();
+  const quint32 held = scan ? scan : static_cast<quint32>(key->key()) | 0x80000000u;
+  const int shift = ShiftOf(key->modifiers());
+  if (event->type() == QEvent::KeyPress) {
+    const int code = KeyCodeOf(key);
+    heldKeys_[held] = code;
+    if (keyDown_) RunHandler([&] { keyDown_(code, shift); });
+    return;
+  }
+  // Under X11 a held key repeats as release-press pairs marked auto-repeat: not a real release.
+  if (key->isAutoRepeat()) return;
+  auto it = heldKeys_.find(held);
+  const int code = it != heldKeys_.end() ? it->second : KeyCodeOf(key);
+  if (it != heldKeys_.end()) heldKeys_.erase(it);
+  if (keyUp_) RunHandler([&] { keyUp_(code, shift); });
+}
+
+void Form::HandleMouse(QEvent* event) {
+  if (!mouseDown_) return;
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  int button = kLeftButton;
+  if (mouse->button() == Qt::RightButton) button = kRightButton;
+  if (mouse->button() == Qt::MiddleButton) button = kMiddleButton;
+  const QPointF at = mouse->position();
+  const int shift = ShiftOf(mouse->modifiers());
+  RunHandler([&] { mouseDown_(button, shift, at.x() * kTwipsPerPixel, at.y() * kTwipsPerPixel); });
+}
+
+bool Form::HandleShortcutKey(QEvent* event) {
+  auto* key = static_cast<QKeyEvent*>(event);
+  const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+  if (mods != Qt::NoModifier) return false;
+  const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+  const bool escape = key->key() == Qt::Key_Escape;
+  if (!enter && !escape) return false;
+  CommandButton* target = nullptr;
+  for (const auto& c : controls_) {
+    auto* button = dynamic_cast<CommandButton*>(c.get());
+    if (!button || !button->CanFocus()) continue;
+    // Enter presses the button that has the focus, else the default one.
+    if (enter && button->HasFocus()) {
+      target = button;
+      break;
+    }
+    if ((enter && button->IsDefault()) || (escape && button->IsCancel())) target = button;
+  }
+  if (!target) return false;
+  RunHandler([target] { target->Click(); });
+  return true;
+}
+
+}  // namespace rt
