@@ -1,6 +1,6 @@
 // Speed of the kana table translation on mixed Japanese text, against searching the table for each character.
-#include "kana_convert/kana_tables.h"
-#include "kana_convert/translate.h"
+#include "kana_tables.h"
+#include "translate.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,7 +24,9 @@ const QString& MixedText(qsizetype size) {
     return text;
   }
   std::mt19937 random(12345);
-  const auto between = [&](char16_t low, char16_t high) { return char16_t(low + random() % (high - low + 1)); };
+  const auto between = [&](char16_t low, char16_t high) {
+    return char16_t(low + random() % (high - low + 1));
+  };
   const char16_t punctuation[] = u"、。「」・！？";
   text = QString(size, Qt::Uninitialized);
   char16_t* out = reinterpret_cast<char16_t*>(text.data());
@@ -78,6 +80,8 @@ void BM_TranslateByTable(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * text.size());
 }
 // 80 characters is one line: what a call costs besides the characters (finding the cached table pair).
+// At 100 Mi characters the fresh 200 MiB result dominates: allocating it and only copying the text into it
+// takes about as long as translating.
 BENCHMARK(BM_TranslateByTable)->Arg(80)->Arg(kMi)->Arg(100 * kMi)->Unit(benchmark::kMillisecond);
 
 void BM_ReferenceScan(benchmark::State& state) {

@@ -11,6 +11,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Failures show the text readably, with surrogate halves and control characters as their codes.
@@ -48,7 +49,10 @@ QString ReferenceScan(QStringView text, QStringView source, QStringView target) 
   return result;
 }
 
-QString Text(const std::u16string& units) { return QString(reinterpret_cast<const QChar*>(units.data()), units.size()); }
+// A QString of any code units, the null character included.
+QString Text(const std::u16string& units) {
+  return QString(reinterpret_cast<const QChar*>(units.data()), qsizetype(units.size()));
+}
 
 struct PairCase {
   const char* name;
@@ -65,8 +69,9 @@ TEST(TranslateByTableTest, SmallTables) {
       {"shorter target leaves the rest", u"あいう", u"あい", u"ア", u"アいう"},
       {"first occurrence beyond the target", u"いa", u"aい", u"b", u"いb"},
       {"surrogate halves are characters", u"\U0001F600", u"\xD83D", u"X", u"X\xDE00"},
-      {"codes at both ends of the range", std::u16string{u'\0', u'\xFFFF', u'm'}, std::u16string{u'\xFFFF', u'\0'},
-       u"ab", u"bam"},
+      {"codes at both ends, eight at a time and one by one",
+       std::u16string{u'\0', u'\xFFFF', u'm', u'\0', u'\xFFFF', u'\xFFFE', u'\0', u'\0', u'\xFFFF', u'\0'},
+       std::u16string{u'\xFFFF', u'\0'}, u"ab", u"bamba\xFFFE" u"bbab"},
       {"target below source code", u"\xFFFF\x0001", u"\xFFFF\x0001", u"\x0001\xFFFF", u"\x0001\xFFFF"},
   };
   for (const PairCase& c : cases) {
@@ -85,7 +90,8 @@ TEST(TranslateByTableTest, TextWithoutTableKanaIsUnchanged) {
   // Kanji, Latin, digits, punctuation and line breaks; kana outside the tables (ゔ ヴ ヵ ヶ ー, iteration
   // marks, sound marks) that lie between the tables' lowest and highest codes; the codes just outside
   // them (U+3040, U+30F4); and a lone surrogate half.
-  const QString text = Text(u"漢字 Latin 0123 !?、。「」\r\n\tゔヴヵヶーゝゞ゛゜・ヽヾ゠\x3040\x30F4\xD800x\xDC00");
+  const QString text =
+      Text(u"漢字 Latin 0123 !?、。「」\r\n\tゔヴヵヶーゝゞ゛゜・ヽヾ゠\x3040\x30F4\xD800x\xDC00");
   EXPECT_EQ(TranslateByTable(text, PlainKanaTable, TamuzelTable), text);
   EXPECT_EQ(TranslateByTable(text, TamuzelTable, PlainKanaTable), text);
 }
@@ -134,15 +140,17 @@ TEST(TranslateByTableTest, MatchesTheTableSearchOnRandomTexts) {
     SCOPED_TRACE(round);
     // A random pair of short tables with repeated characters and, one time in four, a target of another
     // length, drawn mostly from a few characters that the text uses too.
-    const std::u16string alphabet = u"aあアz\xD83D\xFFFF";
+    const std::u16string alphabet = {u'a', u'あ', u'ア', u'z', u'\xD83D', u'\xFFFF', u'\0'};
     const QString source = random.Next(10, alphabet);
     const QString target =
         random.OfLength(random.Random()() % 4 ? source.size() : random.Random()() % 12, alphabet);
     const QString text = random.Next(200, alphabet);
 
     EXPECT_EQ(TranslateByTable(text, source, target), ReferenceScan(text, source, target));
-    EXPECT_EQ(TranslateByTable(text, PlainKanaTable, TamuzelTable), ReferenceScan(text, PlainKanaTable, TamuzelTable));
-    EXPECT_EQ(TranslateByTable(text, TamuzelTable, PlainKanaTable), ReferenceScan(text, TamuzelTable, PlainKanaTable));
+    for (const auto& [from, to] :
+         {std::pair(PlainKanaTable, TamuzelTable), std::pair(TamuzelTable, PlainKanaTable)}) {
+      EXPECT_EQ(TranslateByTable(text, from, to), ReferenceScan(text, from, to));
+    }
   }
 }
 

@@ -65,7 +65,18 @@ Application::Application(int& argc, char** argv, const QString& programName) {
 
 Application::~Application() = default;
 
-int Application::Exec() { return QApplication::exec(); }
+namespace {
+bool running = false;
+}  // namespace
+
+int Application::Exec() {
+  running = true;
+  const int code = QApplication::exec();
+  running = false;
+  return code;
+}
+
+bool Application::Running() { return running; }
 
 void SetEndAction(std::function<void()> action) { EndAction() = std::move(action); }
 

@@ -29,6 +29,8 @@ class Application {
 
   // Runs the event loop until the last window closes; returns the exit code.
   int Exec();
+  // Whether Exec() is running: only then does closing the last window end it.
+  static bool Running();
 
  private:
   std::unique_ptr<QApplication> app_;

@@ -24,6 +24,7 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -119,13 +120,15 @@ Control::Control(Form& form, QWidget* widget, const Common& common)
       tabIndex_(common.tabIndex) {
   if (rect_.width < 0 || rect_.height < 0) throw RuntimeError(kErrInvalidProperty);
   widget_->setObjectName(name_);
+  // A frame deletes the widgets it holds; the controls inside must not delete theirs again.
+  QObject::connect(widget_, &QObject::destroyed, widget_, [this] { widget_ = nullptr; });
   widget_->setFont(QtFont(font_));
   widget_->setEnabled(enabled_);
   ApplyGeometry();
   widget_->setVisible(visible_);
 }
 
-Control::~Control() { delete widget_; }
+Control::~Control() { delete widget_; }  // nulled if its container went first
 
 void Control::ApplyGeometry() {
   widget_->setGeometry(PixelsFromTwips(rect_.left), PixelsFromTwips(rect_.top), PixelsFromTwips(rect_.width),
@@ -210,37 +213,39 @@ namespace {
 // A multi-line box's text as the program sees it: every line break CR LF. The document stores
 // paragraph separators; CR, LF, CR LF and U+2029 all end a line there.
 QString NormalizeLineBreaks(const QString& text) {
-  qsizetype i = 0;
   const qsizetype n = text.size();
-  const QChar* p = text.constData();
-  // Fast path: already CR LF throughout.
+  const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+  auto isBreak = [](char16_t c) { return c == u'\r' || c == u'\n' || c == u'\u2029'; };
+  // Fast path: no break, or CR LF throughout.
+  qsizetype i = 0;
   for (; i < n; ++i) {
-    const char16_t c = p[i].unicode();
-    if (c == u'\r') {
-      if (i + 1 < n && p[i + 1] == u'\n') {
-        ++i;
-        continue;
-      }
-      break;
+    if (!isBreak(p[i])) continue;
+    if (p[i] == u'\r' && i + 1 < n && p[i + 1] == u'\n') {
+      ++i;
+      continue;
     }
-    if (c == u'\n' || c == u'\u2029') break;
+    break;
   }
   if (i == n) return text;
   QString out;
   out.reserve(n + n / 16 + 2);
-  out.append(p, i);
-  for (; i < n; ++i) {
-    const char16_t c = p[i].unicode();
-    if (c == u'\r') {
-      if (i + 1 < n && p[i + 1] == u'\n') ++i;
-      out.append(u"\r\n");
-    } else if (c == u'\n' || c == u'\u2029') {
-      out.append(u"\r\n");
-    } else {
-      out.append(p[i]);
-    }
+  out.append(text.constData(), i);
+  while (i < n) {
+    // A break, then the run of ordinary characters up to the next one, copied in one piece.
+    if (p[i] == u'\r' && i + 1 < n && p[i + 1] == u'\n') ++i;
+    out.append(u"\r\n");
+    qsizetype next = ++i;
+    while (next < n && !isBreak(p[next])) ++next;
+    out.append(text.constData() + i, next - i);
+    i = next;
   }
   return out;
+}
+
+// How many document positions the program's text[from, to) takes: one less per CR LF.
+qsizetype DocumentPosition(const QString& text, qsizetype from, qsizetype to) {
+  const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+  return (to - from) - std::count(p + from, p + to, u'\r');
 }
 
 QString DocumentText(const QPlainTextEdit* edit) {
@@ -331,16 +336,7 @@ void TextBox::SetText(const QString& text) {
   if (wanted == text_) return;
   impl_->settingText = true;
   if (multiLine_) {
-    QPlainTextEdit* pane = impl_->pane;
-    const int vertical = pane->verticalScrollBar()->value();
-    const int horizontal = pane->horizontalScrollBar()->value();
-    const int cursor = pane->textCursor().position();
-    pane->setPlainText(wanted);
-    QTextCursor moved(pane->document());
-    moved.setPosition(std::min(cursor, pane->document()->characterCount() - 1));
-    pane->setTextCursor(moved);
-    pane->verticalScrollBar()->setValue(vertical);
-    pane->horizontalScrollBar()->setValue(horizontal);
+    ReplaceChangedPart(wanted);
   } else {
     impl_->line->setText(wanted);
     impl_->line->setCursorPosition(0);
@@ -350,41 +346,65 @@ void TextBox::SetText(const QString& text) {
   RaiseChange();
 }
 
+// Rewrites only what differs between the pane's text and `wanted` (a translation after one
+// keystroke differs in a character or two), so a large pane is not rebuilt on every edit, and
+// its scroll position and cursor stay where the text allows. Like any assignment it is not
+// undoable.
+void TextBox::ReplaceChangedPart(const QString& wanted) {
+  const QString& old = text_;
+  const qsizetype common = std::min(old.size(), wanted.size());
+  qsizetype prefix = std::mismatch(old.cbegin(), old.cbegin() + common, wanted.cbegin()).first - old.cbegin();
+  qsizetype suffix =
+      std::mismatch(old.crbegin(), old.crbegin() + (common - prefix), wanted.crbegin()).first - old.crbegin();
+  // Both texts hold CR only as the first half of CR LF: never cut one in two.
+  if (prefix > 0 && old[prefix - 1] == u'\r') --prefix;
+  if (suffix > 0 && old[old.size() - suffix] == u'\n') --suffix;
+  const qsizetype oldEnd = old.size() - suffix;
+  const qsizetype start = DocumentPosition(old, 0, prefix);
+  const qsizetype end = start + DocumentPosition(old, prefix, oldEnd);
+
+  QPlainTextEdit* pane = impl_->pane;
+  QTextDocument* document = pane->document();
+  const int vertical = pane->verticalScrollBar()->value();
+  const int horizontal = pane->horizontalScrollBar()->value();
+  QTextCursor edit(document);
+  edit.setPosition(static_cast<int>(start));
+  edit.setPosition(static_cast<int>(end), QTextCursor::KeepAnchor);
+  document->setUndoRedoEnabled(false);
+  edit.beginEditBlock();
+  if (edit.hasSelection()) edit.removeSelectedText();
+  const QString inserted = wanted.mid(prefix, wanted.size() - suffix - prefix);
+  if (!inserted.isEmpty()) edit.insertText(inserted);
+  edit.endEditBlock();
+  document->setUndoRedoEnabled(true);
+  pane->verticalScrollBar()->setValue(vertical);
+  pane->horizontalScrollBar()->setValue(horizontal);
+}
+
 void TextBox::SetLocked(bool locked) {
   locked_ = locked;
   if (multiLine_) impl_->pane->setReadOnly(locked);
   else impl_->line->setReadOnly(locked);
 }
 
-// Positions in the widget count a line break as one character; the program's text counts CR LF
-// as two. These two convert between them for a multi-line box.
-static int ProgramPosition(const QString& text, int widgetPosition) {
-  int program = 0;
-  for (int seen = 0; seen < widgetPosition && program < text.size(); ++seen) {
-    program += (text[program] == u'\r' && program + 1 < text.size() && text[program + 1] == u'\n') ? 2 : 1;
-  }
-  return program;
-}
-
-static int WidgetPosition(const QString& text, int programPosition) {
-  int widget = 0;
-  for (int i = 0; i < programPosition && i < text.size(); ++i, ++widget) {
-    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-  }
-  return widget;
+// The document counts a line break as one character where the program's text has CR LF.
+int TextBox::ProgramPosition(int documentPosition) const {
+  // Every block before the position ends in one line break.
+  const int breaks = impl_->pane->document()->findBlock(documentPosition).blockNumber();
+  return std::min<int>(documentPosition + std::max(breaks, 0), text_.size());
 }
 
 int TextBox::SelStart() const {
   if (!multiLine_) {
     return impl_->line->hasSelectedText() ? impl_->line->selectionStart() : impl_->line->cursorPosition();
   }
-  return ProgramPosition(text_, impl_->pane->textCursor().selectionStart());
+  return ProgramPosition(impl_->pane->textCursor().selectionStart());
 }
 
 int TextBox::SelLength() const {
   if (!multiLine_) return static_cast<int>(impl_->line->selectedText().size());
   const QTextCursor c = impl_->pane->textCursor();
-  return ProgramPosition(text_, c.selectionEnd()) - ProgramPosition(text_, c.selectionStart());
+  return ProgramPosition(c.selectionEnd()) - ProgramPosition(c.selectionStart());
 }
 
 void TextBox::SetSelection(int start, int length) {
@@ -396,8 +416,12 @@ void TextBox::SetSelection(int start, int length) {
     return;
   }
   QTextCursor c(impl_->pane->document());
-  c.setPosition(WidgetPosition(text_, start));
-  c.setPosition(WidgetPosition(text_, start + length), QTextCursor::KeepAnchor);
+  // A selection never starts or ends inside a CR LF.
+  if (start > 0 && text_[start - 1] == u'\r') --start;
+  if (start + length > 0 && start + length < text_.size() && text_[start + length - 1] == u'\r') ++length;
+  const qsizetype from = DocumentPosition(text_, 0, start);
+  c.setPosition(static_cast<int>(from));
+  c.setPosition(static_cast<int>(from + DocumentPosition(text_, start, start + length)), QTextCursor::KeepAnchor);
   impl_->pane->setTextCursor(c);
 }
 

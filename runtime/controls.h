@@ -205,6 +205,8 @@ class TextBox : public Control {
  private:
   struct Impl;
   void TakeTextFromWidget();
+  void ReplaceChangedPart(const QString& wanted);
+  int ProgramPosition(int documentPosition) const;
   void RaiseChange();
 
   std::unique_ptr<Impl> impl_;

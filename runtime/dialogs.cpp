@@ -137,8 +137,8 @@ MsgResult ScriptedDialogs::Message(const MessageRequest& request) {
   MsgResult result = yesFirst ? MsgResult::Yes
                      : request.buttons == MsgButtons::RetryCancel ? MsgResult::Retry
                                                                    : MsgResult::Ok;
-  if (!answers_.empty() && std::holds_alternative<MsgResult>(answers_.front())) {
-    result = std::get<MsgResult>(answers_.front());
+  if (!answers_.empty() && !answers_.front().isInput) {
+    result = answers_.front().result;
     answers_.pop_front();
   }
   return result;
@@ -149,10 +149,11 @@ std::optional<QString> ScriptedDialogs::Input(const InputRequest& request) {
               request.defaultText};
   shown_.push_back(shown);
   if (whileShown_) whileShown_(shown);
-  if (!answers_.empty() && std::holds_alternative<std::optional<QString>>(answers_.front())) {
-    auto answer = std::get<std::optional<QString>>(answers_.front());
+  if (!answers_.empty() && answers_.front().isInput) {
+    const Answer answer = answers_.front();
     answers_.pop_front();
-    return answer;
+    if (answer.cancelled) return std::nullopt;
+    return answer.text;
   }
   return request.defaultText;
 }

@@ -6,7 +6,6 @@
 #include <deque>
 #include <functional>
 #include <optional>
-#include <variant>
 #include <vector>
 
 namespace rt {
@@ -66,13 +65,15 @@ class ScriptedDialogs : public Dialogs {
     MsgIcon icon = MsgIcon::None;
     QString defaultText;
   };
-  using Answer = std::variant<MsgResult, std::optional<QString>>;
 
   MsgResult Message(const MessageRequest& request) override;
   std::optional<QString> Input(const InputRequest& request) override;
 
-  void Queue(MsgResult result) { answers_.push_back(result); }
-  void QueueInput(std::optional<QString> text) { answers_.push_back(std::move(text)); }
+  void Queue(MsgResult result) { answers_.push_back({false, result, false, {}}); }
+  // An input box's answer; nothing means Cancel.
+  void QueueInput(const std::optional<QString>& text) {
+    answers_.push_back({true, MsgResult::Ok, !text.has_value(), text.value_or(QString())});
+  }
   // Runs while a box is open, before it is answered (to act as the user or a clock would then).
   void WhileShown(std::function<void(const Shown&)> action) { whileShown_ = std::move(action); }
 
@@ -86,6 +87,12 @@ class ScriptedDialogs : public Dialogs {
 
  private:
   std::vector<Shown> shown_;
+  struct Answer {
+    bool isInput;
+    MsgResult result;
+    bool cancelled;
+    QString text;
+  };
   std::deque<Answer> answers_;
   std::function<void(const Shown&)> whileShown_;
 };

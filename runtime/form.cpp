@@ -207,7 +207,7 @@ Form::Form(const FormDesign& design)
 Form::~Form() {
   LiveForms().erase(this);
   filter_.reset();
-  controls_.clear();  // later controls first, so a frame outlives what it holds
+  while (!controls_.empty()) controls_.pop_back();  // later controls first: a frame outlives what it holds
   menus_.clear();
   timers_.clear();
   delete window_;
@@ -404,7 +404,9 @@ bool Form::HandleClose() {
   for (Form* f : LiveForms()) {
     if (f != this && f->IsLoaded() && f->IsVisible()) anyLeft = true;
   }
-  if (!anyLeft && !modalLoop_) QCoreApplication::exit(0);
+  // Only a running main loop may be told to end: exit() without one would make every later
+  // event loop (a modal window, a message box) return at once.
+  if (!anyLeft && !modalLoop_ && Application::Running()) QCoreApplication::exit(0);
   return true;
 }
 

@@ -1,0 +1,495 @@
+// Tests of the form engine's promises, driven headless on the offscreen platform.
+#include "application.h"
+#include "form.h"
+#include "testing.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFontInfo>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace rt {
+namespace {
+
+using testing::Boxes;
+
+QString Lines(int count, int width) {
+  QStringList lines;
+  for (int i = 0; i < count; ++i) lines << QString(width, QChar(u'あ' + i % 80));
+  return lines.join(QStringLiteral("\r\n"));
+}
+
+// A window with one of most kinds, in design order.
+class SampleForm : public Form {
+ public:
+  SampleForm()
+      : Form({.name = "SampleForm", .caption = "試験", .clientTwips = {4800, 3600}}), opt(*this), txt(*this) {
+    cmdOk = AddCommandButton({.name = "cmdOk", .caption = "OK", .rect = {3600, 120, 1095, 375},
+                              .isDefault = true, .tabIndex = 4});
+    cmdOther = AddCommandButton({.name = "cmdOther", .caption = "他", .rect = {3600, 600, 1095, 375},
+                                 .isCancel = true, .tabIndex = 5});
+    pane = AddTextBox({.name = "pane", .rect = {120, 1200, 3000, 1800}, .multiLine = true,
+                       .scrollBars = ScrollBars::Vertical, .tabIndex = 2});
+    line = AddTextBox({.name = "line", .text = "初め", .rect = {120, 600, 3000, 300}, .tabIndex = 1});
+    hidden = AddTextBox({.name = "hidden", .rect = {120, 120, 600, 300}, .tabIndex = 0, .visible = false});
+    lbl = AddLabel({.name = "lbl", .caption = "ラベル", .rect = {120, 120, 1200, 255}, .tabIndex = 3});
+    frame = AddFrame({.name = "frame", .caption = "枠", .rect = {120, 3000, 4500, 600}});
+    opt.Add(AddOptionButton({.name = "opt", .index = 0, .caption = "零", .rect = {120, 240, 900, 255}}, frame));
+    opt.Add(AddOptionButton({.name = "opt", .index = 1, .caption = "一", .rect = {1200, 240, 900, 255}}, frame));
+    txt.Add(AddTextBox({.name = "txt", .index = 0, .text = "1", .rect = {3300, 1200, 495, 360}, .tabIndex = 6}));
+    mnuFile = AddMenu({.name = "mnuFile", .caption = "ファイル(&F)"});
+    mnuMark = AddMenu({.name = "mnuMark", .caption = "印(&M)", .shortcut = "F2"}, mnuFile);
+    mnuSep = AddMenu({.name = "mnuSep", .caption = "-"}, mnuFile);
+    mnuFlip = AddMenu({.name = "mnuFlip", .caption = "切替", .shortcut = "Ctrl+H"}, mnuFile);
+  }
+
+  CommandButton* cmdOk;
+  CommandButton* cmdOther;
+  TextBox* pane;
+  TextBox* line;
+  TextBox* hidden;
+  Label* lbl;
+  Frame* frame;
+  ControlArray<OptionButton> opt;
+  ControlArray<TextBox> txt;
+  MenuItem* mnuFile;
+  MenuItem* mnuMark;
+  MenuItem* mnuSep;
+  MenuItem* mnuFlip;
+};
+
+class FormTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Boxes().Clear(); }
+  void ShowActive(Form& form) {
+    form.Show();
+    QApplication::setActiveWindow(form.Window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.Window()));
+  }
+};
+
+TEST_F(FormTest, MoveKeepsTwipsAndRefusesNegativeSizes) {
+  SampleForm form;
+  Label& lbl = *form.lbl;
+  struct Case {
+    std::optional<double> left, top, width, height;
+    bool fails;
+    Rect expected;
+  };
+  const Case cases[] = {
+      {100, 200, 300, 400, false, {100, 200, 300, 400}},
+      {7, {}, {}, {}, false, {7, 200, 300, 400}},         // omitted arguments stay
+      {7, 8, {}, {}, false, {7, 8, 300, 400}},
+      {7, 8, -1, {}, true, {7, 8, 300, 400}},             // a negative width changes nothing
+      {0, 0, 0, -0.5, true, {7, 8, 300, 400}},
+      {1.5, 22.5, 0, 0, false, {1.5, 22.5, 0, 0}},        // fractions read back as written
+  };
+  for (const Case& c : cases) {
+    if (c.fails) {
+      try {
+        lbl.Move(*c.left, c.top, c.width, c.height);
+        ADD_FAILURE() << "no error for width " << c.width.value_or(0);
+      } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.Number(), kErrInvalidProperty);
+      }
+    } else {
+      lbl.Move(*c.left, c.top, c.width, c.height);
+    }
+    EXPECT_EQ(lbl.Left(), c.expected.left);
+    EXPECT_EQ(lbl.Top(), c.expected.top);
+    EXPECT_EQ(lbl.Width(), c.expected.width);
+    EXPECT_EQ(lbl.Height(), c.expected.height);
+  }
+  lbl.Move(2310, 255, 2317, 7);  // 154 px, 17 px, 154.47 px, 0.47 px
+  EXPECT_EQ(lbl.Widget()->geometry(), QRect(154, 17, 154, 0));
+}
+
+TEST_F(FormTest, WindowOpensWithItsDesignClientSizeUnderTheMenu) {
+  SampleForm form;
+  int loads = 0;
+  std::vector<std::pair<double, double>> resizes;
+  form.OnLoad([&] {
+    ++loads;
+    EXPECT_FALSE(form.IsVisible());  // Load runs before the window is seen
+  });
+  form.OnResize([&] { resizes.emplace_back(form.ScaleWidth(), form.ScaleHeight()); });
+  form.Show();
+  EXPECT_EQ(loads, 1);
+  ASSERT_EQ(resizes.size(), 1u);  // the first showing raises Resize once
+  EXPECT_EQ(resizes[0], std::make_pair(4800.0, 3600.0));
+  EXPECT_EQ(form.Window()->windowTitle(), QStringLiteral("試験"));
+  EXPECT_GE(form.Height(), form.ScaleHeight() + 15);  // the menu bar is outside the client area
+
+  form.Window()->resize(400, 300);
+  ASSERT_EQ(resizes.size(), 2u);
+  EXPECT_EQ(resizes[1].first, 6000.0);
+
+  form.SetWindowState(WindowState::Minimized);  // a state change alone also raises Resize
+  EXPECT_EQ(form.WindowState(), WindowState::Minimized);
+  EXPECT_EQ(resizes.size(), 3u);
+  form.SetWindowState(WindowState::Normal);
+  EXPECT_EQ(resizes.size(), 4u);
+  form.Show();  // showing again loads nothing
+  EXPECT_EQ(loads, 1);
+}
+
+TEST_F(FormTest, UnloadRunsOnceHowEverTheWindowCloses) {
+  for (int way = 0; way < 3; ++way) {
+    SampleForm form;
+    int unloads = 0;
+    form.OnUnload([&] { ++unloads; });
+    form.Show();
+    if (way == 0) form.Unload();
+    if (way == 1) form.Window()->close();  // the close button
+    if (way == 2) {
+      form.Unload();
+      form.Window()->close();
+    }
+    EXPECT_EQ(unloads, 1) << "way " << way;
+    EXPECT_FALSE(form.IsLoaded());
+    EXPECT_FALSE(form.IsVisible());
+  }
+}
+
+TEST_F(FormTest, ShowModalReturnsAfterUnloadAndEachShowingStartsFromTheDesign) {
+  for (int round = 0; round < 2; ++round) {
+    SampleForm form;
+    EXPECT_EQ(form.line->Text(), QStringLiteral("初め"));
+    form.OnLoad([&] {
+      form.line->SetText(QStringLiteral("入力"));
+      QTimer::singleShot(0, form.Window(), [&] { form.Unload(); });
+    });
+    QString atUnload;
+    form.OnUnload([&] { atUnload = form.line->Text(); });
+    form.ShowModal();
+    EXPECT_EQ(atUnload, QStringLiteral("入力"));
+    EXPECT_FALSE(form.IsLoaded());
+  }
+}
+
+TEST_F(FormTest, ChangeRisesOnlyOnRealChangesAndNestsInsideTheAssignment) {
+  SampleForm form;
+  QStringList log;
+  form.line->OnChange([&] { log << "line:" + form.line->Text(); });
+  form.pane->OnChange([&] {
+    log << "pane:" + form.pane->Text();
+    form.line->SetText(QStringLiteral("入れ子"));  // nested: runs line's Change before returning
+    log << "pane done";
+  });
+  struct Case {
+    TextBox* box;
+    QString text;
+    QStringList expected;
+  };
+  const Case cases[] = {
+      {form.line, "初め", {}},  // the same text raises nothing
+      {form.line, "次", {"line:次"}},
+      {form.pane, "あ\r\nい", {"pane:あ\r\nい", "line:入れ子", "pane done"}},
+      {form.pane, "あ\nい", {}},       // the same lines with other breaks are the same text
+      {form.pane, "あ\rい", {}},
+      {form.pane, "", {"pane:", "pane done"}},  // line already holds 入れ子
+  };
+  for (const Case& c : cases) {
+    log.clear();
+    c.box->SetText(c.text);
+    EXPECT_EQ(log, c.expected) << c.text.toStdString();
+  }
+  // A multi-line box reads its line breaks as CR LF, and keeps no-break spaces.
+  form.pane->SetText(QStringLiteral("a\nb\u00a0c\n"));
+  EXPECT_EQ(form.pane->Text(), QStringLiteral("a\r\nb\u00a0c\r\n"));
+}
+
+TEST_F(FormTest, TypingRaisesChangePerKeystrokeButNotWhileComposing) {
+  SampleForm form;
+  ShowActive(form);
+  for (TextBox* box : {form.pane, form.line}) {
+    box->SetText({});
+    int changes = 0;
+    box->OnChange([&] { ++changes; });
+    box->SetFocus();
+    testing::Type(box->Widget(), QStringLiteral("かな"));
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(box->Text(), QStringLiteral("かな"));
+
+    // An input method composing: preedit steps raise nothing; the commit raises Change once.
+    QWidget* target = box->Widget();
+    QInputMethodEvent preedit1(QStringLiteral("k"), {});
+    QCoreApplication::sendEvent(target, &preedit1);
+    QInputMethodEvent preedit2(QStringLiteral("か"), {});
+    QCoreApplication::sendEvent(target, &preedit2);
+    QInputMethodEvent preedit3(QStringLiteral("蚊"), {});
+    QCoreApplication::sendEvent(target, &preedit3);
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(box->Text(), QStringLiteral("かな"));
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("蚊"));
+    QCoreApplication::sendEvent(target, &commit);
+    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(box->Text(), QStringLiteral("かな蚊"));
+  }
+}
+
+TEST_F(FormTest, SingleLineBoxHoldsLongTexts) {
+  SampleForm form;
+  const QString longText(100000, u'x');
+  form.line->SetText(longText);
+  EXPECT_EQ(form.line->Text().size(), 100000);
+  EXPECT_EQ(static_cast<QLineEdit*>(form.line->Widget())->text().size(), 100000);
+}
+
+TEST_F(FormTest, RewritingAPaneKeepsItsScrollPosition) {
+  SampleForm form;
+  form.Show();
+  form.pane->SetText(Lines(400, 10));
+  QScrollBar* bar = static_cast<QPlainTextEdit*>(form.pane->Widget())->verticalScrollBar();
+  bar->setValue(200);
+  form.pane->SetText(Lines(401, 10));
+  EXPECT_EQ(bar->value(), 200);
+  form.pane->SetText(Lines(20, 10));  // a shorter text scrolls as far as it goes
+  EXPECT_LE(bar->value(), 20);
+}
+
+TEST_F(FormTest, RewritingAPaneChangesOnlyWhatDiffers) {
+  SampleForm form;
+  auto* edit = static_cast<QPlainTextEdit*>(form.pane->Widget());
+  auto widgetText = [&] { return edit->document()->toRawText().replace(QChar(0x2029), QStringLiteral("\r\n")); };
+  // Pairs whose common start or end meets a line break, and random ones.
+  std::vector<std::pair<QString, QString>> pairs = {
+      {"a\r\nb", "a\r\n\r\nb"}, {"a\r\n\r\nb", "a\r\nb"}, {"\r\n", "\r\n\r\n"}, {"\r\n\r\n", "\r\n"},
+      {"ab\r\n", "ac\r\n"},      {"x\r\ny", "x\r\n"},          {"", "\r\n"},         {"\r\n", ""},
+      {"あい", "あ\r\nい"},        {"あ\r\nい", "あい"},          {"abc", "abc\r\n"},  {"abc\r\n", "abc"},
+  };
+  std::mt19937 random(7);
+  const QString alphabet = QStringLiteral("ab\nあ");
+  for (int i = 0; i < 300; ++i) {
+    QString a, b;
+    for (int n = random() % 12; n > 0; --n) a += alphabet[random() % alphabet.size()];
+    for (int n = random() % 12; n > 0; --n) b += alphabet[random() % alphabet.size()];
+    pairs.emplace_back(a, b);
+  }
+  for (const auto& [before, after] : pairs) {
+    form.pane->SetText(before);
+    form.pane->SetText(after);
+    QString expected = after;
+    expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\n', QStringLiteral("\r\n"));
+    ASSERT_EQ(form.pane->Text(), expected) << before.toStdString() << " -> " << after.toStdString();
+    ASSERT_EQ(widgetText(), expected) << before.toStdString() << " -> " << after.toStdString();
+  }
+  // The cursor stays on its character when the text changes after it; selections count CR LF as two.
+  form.pane->SetText(QStringLiteral("一\r\n二\r\n三"));
+  form.pane->SetSelection(3, 4);
+  EXPECT_EQ(form.pane->SelStart(), 3);
+  EXPECT_EQ(form.pane->SelLength(), 4);
+  EXPECT_EQ(edit->textCursor().selectedText(), QStringLiteral("二\u2029三"));
+  form.pane->SetSelection(3, 0);
+  form.pane->SetText(QStringLiteral("一\r\n二\r\n三四"));
+  EXPECT_EQ(form.pane->SelStart(), 3);
+}
+
+TEST_F(FormTest, FocusStartsAtLowestTabIndexThatCanTakeItAndTabMovesOn) {
+  SampleForm form;
+  ShowActive(form);
+  // hidden (0) is invisible and lbl (3) is a label: line (1) first, then pane (2), cmdOk (4)...
+  EXPECT_TRUE(form.line->HasFocus());
+  QTest::keyClick(form.line->Widget(), Qt::Key_Tab);
+  EXPECT_TRUE(form.pane->HasFocus());
+  QTest::keyClick(form.pane->Widget(), Qt::Key_Tab);  // Tab leaves a multi-line box
+  EXPECT_TRUE(form.cmdOk->HasFocus());
+  EXPECT_EQ(form.pane->Text(), QString());
+  try {
+    form.lbl->SetFocus();
+    ADD_FAILURE() << "a label took the focus";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.Number(), kErrInvalidCall);
+  }
+}
+
+TEST_F(FormTest, EnterPressesTheDefaultButtonOrTheFocusedOneAndEscTheCancelButton) {
+  SampleForm form;
+  QStringList pressed;
+  form.cmdOk->OnClick([&] { pressed << "ok"; });
+  form.cmdOther->OnClick([&] { pressed << "other"; });
+  ShowActive(form);
+  struct Case {
+    Control* focus;
+    Qt::Key key;
+    QString expected;
+  };
+  const Case cases[] = {
+      {form.line, Qt::Key_Return, "ok"},
+      {form.pane, Qt::Key_Enter, "ok"},  // also from a multi-line box
+      {form.cmdOther, Qt::Key_Return, "other"},
+      {form.line, Qt::Key_Escape, "other"},
+  };
+  for (const Case& c : cases) {
+    pressed.clear();
+    c.focus->SetFocus();
+    QTest::keyClick(QApplication::focusWidget(), c.key);
+    EXPECT_EQ(pressed, QStringList{c.expected}) << c.focus->Name().toStdString();
+  }
+  EXPECT_EQ(form.pane->Text(), QString());  // Enter inserted no line
+}
+
+TEST_F(FormTest, MenuCheckMarksStayUnderTheProgramsControl) {
+  SampleForm form;
+  int clicks = 0;
+  form.mnuMark->OnClick([&] { ++clicks; });  // a handler that leaves the mark alone
+  form.mnuFlip->OnClick([&] { form.mnuFlip->SetChecked(!form.mnuFlip->Checked()); });
+  form.mnuMark->SetChecked(true);
+  ShowActive(form);
+  const std::function<void(MenuItem*)> ways[] = {
+      [](MenuItem* m) { m->Action()->trigger(); },
+      [&](MenuItem* m) { QTest::keySequence(form.Window(), m->Action()->shortcut()); },
+      [](MenuItem* m) { m->Click(); },
+  };
+  int expectedClicks = 0;
+  bool flip = false;
+  for (const auto& choose : ways) {
+    choose(form.mnuMark);
+    EXPECT_EQ(++expectedClicks, clicks);
+    EXPECT_TRUE(form.mnuMark->Checked());
+    EXPECT_TRUE(form.mnuMark->Action()->isChecked());
+    choose(form.mnuFlip);
+    flip = !flip;
+    EXPECT_EQ(form.mnuFlip->Checked(), flip);
+    EXPECT_EQ(form.mnuFlip->Action()->isChecked(), flip);
+  }
+  EXPECT_TRUE(form.mnuSep->Action()->isSeparator());
+  EXPECT_EQ(form.mnuFile->Action()->menu()->actions().size(), 3);
+}
+
+TEST_F(FormTest, ShortcutsWorkWhileTypingInAPane) {
+  SampleForm form;
+  int marks = 0;
+  int flips = 0;
+  form.mnuMark->OnClick([&] { ++marks; });
+  form.mnuFlip->OnClick([&] { ++flips; });
+  ShowActive(form);
+  form.pane->SetFocus();
+  QTest::keyClick(form.pane->Widget(), Qt::Key_F2);
+  QTest::keyClick(form.pane->Widget(), Qt::Key_H, Qt::ControlModifier);
+  EXPECT_EQ(marks, 1);
+  EXPECT_EQ(flips, 1);
+  EXPECT_EQ(form.pane->Text(), QString());
+}
+
+TEST_F(FormTest, ControlArrayElementsCopyElementZeroAndReportTheirIndex) {
+  SampleForm form;
+  form.Show();
+  std::vector<int> changed;
+  form.txt.OnChange([&](int index) { changed.push_back(index); });
+  form.txt[0].SetText(QStringLiteral("7"));
+  form.txt[0].Move(100, 200);
+  TextBox& second = form.txt.Load(1);
+  EXPECT_EQ(second.Text(), QStringLiteral("7"));
+  EXPECT_EQ(second.Left(), 100);
+  EXPECT_EQ(second.Width(), 495);
+  EXPECT_FALSE(second.Visible());
+  EXPECT_FALSE(second.Widget()->isVisible());
+  EXPECT_GT(second.TabIndex(), form.txt[0].TabIndex());
+  second.SetVisible(true);
+  second.SetText(QStringLiteral("8"));
+  EXPECT_EQ(changed, (std::vector<int>{0, 1}));
+  EXPECT_EQ(form.txt.UBound(), 1);
+  for (int bad : {1, 0}) {
+    try {
+      form.txt.Load(bad);
+      ADD_FAILURE() << "loaded " << bad << " twice";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.Number(), kErrAlreadyLoaded);
+    }
+  }
+  form.txt.Unload(1);
+  EXPECT_FALSE(form.txt.Exists(1));
+  EXPECT_THROW(form.txt[1], RuntimeError);
+}
+
+TEST_F(FormTest, OptionButtonsOfOneContainerExcludeEachOther) {
+  SampleForm form;
+  std::vector<int> clicks;
+  form.opt.OnClick([&](int index) { clicks.push_back(index); });
+  EXPECT_FALSE(form.opt[0].Value());
+  EXPECT_FALSE(form.opt[1].Value());  // a group may start with none selected
+  form.opt[1].SetValue(true);
+  form.opt[0].SetValue(true);
+  EXPECT_TRUE(form.opt[0].Value());
+  EXPECT_FALSE(form.opt[1].Value());
+  form.opt[0].SetValue(false);
+  EXPECT_FALSE(form.opt[0].Value());
+  EXPECT_EQ(clicks, (std::vector<int>{1, 0}));
+}
+
+TEST_F(FormTest, TimerTicksDoNotReenterAHandlerThatShowsABox) {
+  SampleForm form;
+  Timer* timer = form.AddTimer({.name = "Timer1", .interval = 200, .enabled = true});
+  int ticks = 0;
+  timer->OnTimer([&] {
+    ++ticks;
+    MsgBox(QStringLiteral("失敗しました。"));
+  });
+  Boxes().WhileShown([&](const ScriptedDialogs::Shown&) { timer->Tick(); });  // a tick while the box is open
+  timer->Tick();
+  EXPECT_EQ(ticks, 1);
+  EXPECT_EQ(Boxes().History().size(), 1u);
+  timer->SetEnabled(false);
+  EXPECT_FALSE(timer->Enabled());
+}
+
+TEST_F(FormTest, KeysHeldDownAndShiftedReportTheKeyOfTheirPress) {
+  SampleForm form;
+  std::vector<std::pair<int, int>> downs, ups;
+  form.OnKeyDown([&](int key, int shift) { downs.emplace_back(key, shift); });
+  form.OnKeyUp([&](int key, int shift) { ups.emplace_back(key, shift); });
+  auto send = [&](QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers mods, bool repeat) {
+    QKeyEvent event(type, key, mods, QString(), repeat);
+    form.HandleKey(&event);
+  };
+  send(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, false);
+  send(QEvent::KeyRelease, Qt::Key_1, Qt::NoModifier, true);  // auto-repeat: no KeyUp
+  send(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, true);     // but a further KeyDown
+  send(QEvent::KeyRelease, Qt::Key_1, Qt::NoModifier, false);
+  send(QEvent::KeyPress, Qt::Key_Exclam, Qt::ShiftModifier, false);  // Shift+1
+  send(QEvent::KeyRelease, Qt::Key_Exclam, Qt::ShiftModifier, false);
+  send(QEvent::KeyPress, Qt::Key_A, Qt::ShiftModifier, false);
+  send(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, false);
+  EXPECT_EQ(downs, (std::vector<std::pair<int, int>>{{'1', 0}, {'1', 0}, {'1', kShiftMask}, {'A', kShiftMask}}));
+  EXPECT_EQ(ups, (std::vector<std::pair<int, int>>{{'1', 0}, {'1', kShiftMask}, {'A', 0}}));
+}
+
+TEST_F(FormTest, AnErrorEscapingAHandlerIsReportedAndTheProgramGoesOn) {
+  SampleForm form;
+  form.cmdOk->OnClick([&] { form.lbl->Move(0, 0, -1); });
+  ShowActive(form);
+  QTest::mouseClick(form.cmdOk->Widget(), Qt::LeftButton);
+  ASSERT_EQ(Boxes().History().size(), 1u);
+  EXPECT_EQ(Boxes().History()[0].prompt, QStringLiteral("実行時エラー '380':\r\n\r\nプロパティの値が不正です。"));
+  EXPECT_EQ(Boxes().History()[0].icon, MsgIcon::Critical);
+  EXPECT_EQ(Boxes().History()[0].title, QCoreApplication::applicationName());
+  EXPECT_TRUE(form.IsLoaded());
+}
+
+TEST(Fonts, WindowsJapaneseFacesResolveToJapaneseFonts) {
+  const std::pair<QString, QStringList> cases[] = {
+      {QStringLiteral("ＭＳ Ｐゴシック"), {"IPAPGothic", "Noto Sans CJK JP"}},
+      {QStringLiteral("ＭＳ ゴシック"), {"IPAGothic", "Noto Sans Mono CJK JP"}},
+  };
+  for (const auto& [face, wanted] : cases) {
+    const QString family = QFontInfo(QFont(face, 12)).family();
+    EXPECT_TRUE(wanted.contains(family)) << face.toStdString() << " gave " << family.toStdString();
+  }
+  EXPECT_EQ(QApplication::font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+}
+
+}  // namespace
+}  // namespace rt
