@@ -624,6 +624,7 @@ PictureBox::PictureBox(Form& form, QWidget* parent, const Design& d)
     const int shift = ShiftFromModifiers(event->modifiers());
     RunHandler([&] { mouseDown_(button, shift, at.x() * kTwipsPerPixel, at.y() * kTwipsPerPixel); });
   };
+  SetPicture(d.picture);
 }
 
 void PictureBox::SetPicture(const Picture& picture) {
@@ -635,7 +636,7 @@ void PictureBox::SetPicture(const Picture& picture) {
 
 PictureBox::Design PictureBox::CurrentDesign() const {
   const Common c = CurrentCommon();
-  return Design{c.name, c.index, c.rect, border_, autoRedraw_, c.tabIndex, c.visible, c.enabled, c.font};
+  return Design{c.name, c.index, c.rect, border_, autoRedraw_, picture_, c.tabIndex, c.visible, c.enabled, c.font};
 }
 
 // ---------------------------------------------------------------------------------------------

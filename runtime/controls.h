@@ -383,6 +383,7 @@ class PictureBox : public Control {
     Rect rect;
     bool border = true;
     bool autoRedraw = false;
+    Picture picture;
     int tabIndex = -1;
     bool visible = true;
     bool enabled = true;

@@ -4,6 +4,9 @@
 #include "testing.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QApplication>
 #include <QFontInfo>
 #include <QInputMethodEvent>
@@ -17,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 
 namespace rt {
@@ -142,6 +146,23 @@ TEST_F(FormTest, WindowOpensWithItsDesignClientSizeUnderTheMenu) {
   EXPECT_EQ(resizes.size(), 4u);
   form.Show();  // showing again loads nothing
   EXPECT_EQ(loads, 1);
+}
+
+TEST_F(FormTest, FixedWindowAtItsPlaceTakesItsSizeOnlyFromTheProgram) {
+  Form form({.name = "Form1", .caption = "固定", .clientTwips = {3000, 1500}, .position = Point{1320, 1530},
+             .border = Border::FixedSingle, .minButton = false, .maxButton = false});
+  form.Show();
+  EXPECT_EQ(form.Left(), 1320);
+  EXPECT_EQ(form.Top(), 1530);
+  EXPECT_EQ(form.ScaleWidth(), 3000);
+  EXPECT_EQ(form.Window()->minimumSize(), form.Window()->maximumSize());  // the user cannot resize it
+  EXPECT_FALSE(form.Window()->windowFlags() & Qt::WindowMaximizeButtonHint);
+  // Outer sizes: the frame (if the platform draws one) comes off before the client area is sized.
+  const double frameWidth = form.Width() - form.ScaleWidth();
+  const double frameHeight = form.Height() - form.ScaleHeight();
+  form.Move(form.Left(), form.Top(), frameWidth + 4 * 1560, frameHeight + 4 * 1560);
+  EXPECT_EQ(form.ScaleWidth(), 4 * 1560);
+  EXPECT_EQ(form.ScaleHeight(), 4 * 1560);
 }
 
 TEST_F(FormTest, UnloadRunsOnceHowEverTheWindowCloses) {
@@ -428,6 +449,72 @@ TEST_F(FormTest, OptionButtonsOfOneContainerExcludeEachOther) {
   form.opt[0].SetValue(false);
   EXPECT_FALSE(form.opt[0].Value());
   EXPECT_EQ(clicks, (std::vector<int>{1, 0}));
+}
+
+TEST_F(FormTest, CheckBoxAndListBoxReportWhatTheUserDid) {
+  SampleForm form;
+  CheckBox* check = form.AddCheckBox({.name = "Check1", .caption = "確認", .rect = {120, 120, 1500, 255}, .value = 1});
+  ListBox* list = form.AddListBox({.name = "lst", .rect = {120, 600, 1500, 1500}});
+  form.Show();
+  int clicks = 0;
+  check->OnClick([&] { ++clicks; });
+  QTest::mouseClick(check->Widget(), Qt::LeftButton, {}, QPoint(5, 8));
+  EXPECT_EQ(check->Value(), 0);
+  check->SetValue(1);
+  check->SetValue(1);  // no change, no Click
+  EXPECT_EQ(clicks, 2);
+
+  for (const char* item : {"一", "二", "三"}) list->AddItem(item);
+  list->AddItem("零", 0);
+  list->RemoveItem(2);
+  EXPECT_EQ(list->ListCount(), 3);
+  EXPECT_EQ(list->List(0), QStringLiteral("零"));
+  EXPECT_EQ(list->List(2), QStringLiteral("三"));
+  EXPECT_EQ(list->ListIndex(), -1);
+  EXPECT_THROW(list->RemoveItem(3), RuntimeError);
+}
+
+TEST_F(FormTest, PictureBoxShowsALoadedPictureAndReportsMousePresses) {
+  SampleForm form;
+  ControlArray<PictureBox> tiles(form);
+  tiles.Add(form.AddPictureBox({.name = "picPanel", .index = 0, .rect = {0, 0, 1560, 1560}}));
+  form.Show();
+  const QString dir = QDir::tempPath() + QStringLiteral("/rt_picture_test");
+  QDir().mkpath(dir);
+  QImage image(40, 30, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  ASSERT_TRUE(image.save(dir + "/1.bmp", "BMP"));
+  ASSERT_TRUE(image.save(dir + "/2.bmp", "PNG"));  // a PNG under a .bmp name still loads
+  QFile text(dir + "/3.bmp");
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.write("not a picture");
+  text.close();
+  const Picture picture = LoadPicture(dir + "/1.bmp");
+  EXPECT_EQ(picture.Width(), 600);
+  EXPECT_EQ(picture.Height(), 450);
+  EXPECT_EQ(LoadPicture(dir + "/2.bmp").Width(), 600);
+  const std::pair<QString, int> failures[] = {{dir + "/3.bmp", kErrInvalidPicture}, {dir + "/9.bmp", kErrFileNotFound}};
+  for (const auto& [path, number] : failures) {
+    try {
+      LoadPicture(path);
+      ADD_FAILURE() << path.toStdString();
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.Number(), number);
+    }
+  }
+  tiles[0].SetPicture(picture);
+  PictureBox& second = tiles.Load(1);
+  EXPECT_EQ(second.GetPicture().Width(), 600);  // a new element copies element 0's picture too
+  second.SetVisible(true);
+  second.Move(1560);
+  std::vector<std::array<double, 5>> presses;
+  tiles.OnMouseDown([&](int index, int button, int shift, double x, double y) {
+    presses.push_back({double(index), double(button), double(shift), x, y});
+  });
+  QTest::mousePress(second.Widget(), Qt::RightButton, Qt::ShiftModifier, QPoint(10, 20));
+  ASSERT_EQ(presses.size(), 1u);
+  EXPECT_EQ(presses[0], (std::array<double, 5>{1, kRightButton, kShiftMask, 150, 300}));
+  QDir(dir).removeRecursively();
 }
 
 TEST_F(FormTest, TimerTicksDoNotReenterAHandlerThatShowsABox) {

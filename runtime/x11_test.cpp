@@ -1,0 +1,125 @@
+// The runtime against a real X server (run under scripts/with-xvfb): real key events with
+// auto-repeat and Shift from xdotool, and a message box's Ctrl+C read back with xclip.
+#include "application.h"
+#include "dialogs.h"
+#include "form.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMainWindow>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace rt {
+namespace {
+
+// Runs a tool to its end while this program goes on answering the X server (xclip asks this
+// program for the clipboard it owns).
+QString RunTool(const QString& tool, const QStringList& args) {
+  QProcess process;
+  QEventLoop loop;
+  QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+  QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+  process.start(tool, args);
+  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+  loop.exec();
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+void Wait(int milliseconds) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+class X11Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"xdotool", "xclip", "xset"}) {
+      if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " is not installed";
+    }
+    if (QGuiApplication::platformName() != u"xcb") GTEST_SKIP() << "needs an X server (scripts/with-xvfb)";
+  }
+
+  // A window with nothing that takes the keyboard, so its keys reach the window itself.
+  void ShowKeyWindow() {
+    form_ = std::make_unique<Form>(FormDesign{.name = "Form1", .caption = "何か押せ", .clientTwips = {3000, 2000}});
+    form_->OnKeyDown([this](int key, int shift) { downs_.emplace_back(key, shift); });
+    form_->OnKeyUp([this](int key, int shift) { ups_.emplace_back(key, shift); });
+    form_->Show();
+    RunTool("xdotool", {"windowfocus", "--sync", QString::number(form_->Window()->winId())});
+    Wait(200);
+  }
+
+  std::unique_ptr<Form> form_;
+  std::vector<std::pair<int, int>> downs_;
+  std::vector<std::pair<int, int>> ups_;
+};
+
+TEST_F(X11Test, AKeyHeldDownRepeatsKeyDownAndIsReleasedOnce) {
+  RunTool("xset", {"r", "on"});
+  RunTool("xset", {"r", "rate", "150", "40"});
+  ShowKeyWindow();
+  for (const char* key : {"1", "a"}) {
+    downs_.clear();
+    ups_.clear();
+    RunTool("xdotool", {"keydown", key});
+    Wait(900);  // well past the repeat delay
+    RunTool("xdotool", {"keyup", key});
+    Wait(200);
+    const int code = key[0] == '1' ? '1' : 'A';
+    ASSERT_GE(downs_.size(), 3u) << key << ": the server did not repeat the key";
+    for (const auto& d : downs_) EXPECT_EQ(d, std::make_pair(code, 0)) << key;
+    EXPECT_EQ(ups_, (std::vector<std::pair<int, int>>{{code, 0}})) << key;
+  }
+}
+
+TEST_F(X11Test, ShiftDoesNotChangeTheKeyCodeOfADigit) {
+  ShowKeyWindow();
+  RunTool("xdotool", {"key", "1", "shift+1", "shift+a"});
+  Wait(300);
+  // Shift itself comes and goes as key 16; the keys it modifies keep their own codes.
+  auto withoutShiftKey = [](const std::vector<std::pair<int, int>>& keys) {
+    std::vector<std::pair<int, int>> rest;
+    for (const auto& k : keys) {
+      if (k.first != 16) rest.push_back(k);
+    }
+    return rest;
+  };
+  const std::vector<std::pair<int, int>> expected = {{'1', 0}, {'1', kShiftMask}, {'A', kShiftMask}};
+  EXPECT_EQ(withoutShiftKey(downs_), expected);
+  std::vector<int> upCodes;  // xdotool may let go of Shift first: only the codes are compared
+  for (const auto& u : withoutShiftKey(ups_)) upCodes.push_back(u.first);
+  EXPECT_EQ(upCodes, (std::vector<int>{'1', '1', 'A'}));
+  EXPECT_EQ(downs_.size(), 5u);
+  EXPECT_EQ(ups_.size(), 5u);
+}
+
+TEST_F(X11Test, CtrlCInAMessageBoxPutsItsTextOnTheClipboard) {
+  SetDialogs(nullptr);  // the real boxes
+  QTimer::singleShot(300, [] {
+    RunTool("xdotool", {"key", "ctrl+c"});
+    Wait(100);
+    RunTool("xdotool", {"key", "Return"});
+  });
+  EXPECT_EQ(MsgBox(QStringLiteral("ファイルが無いです！"), MsgButtons::Ok, MsgIcon::Exclamation, "Kestrode"),
+            MsgResult::Ok);
+  EXPECT_EQ(RunTool("xclip", {"-o", "-selection", "clipboard"}),
+            MessageCopyText("Kestrode", QStringLiteral("ファイルが無いです！"), {"OK"}));
+}
+
+}  // namespace
+}  // namespace rt
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  QApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("RuntimeX11Test"));
+  rt::InstallJapaneseFonts();
+  rt::InstallQtTranslation();
+  return RUN_ALL_TESTS();
+}
