@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QStringList>
 #include <QTest>
 
@@ -50,6 +51,22 @@ void BM_AutomaticModeKeystroke(benchmark::State& state) {
   state.SetLabel(std::to_string(state.range(0)) + " characters in each pane");
 }
 BENCHMARK(BM_AutomaticModeKeystroke)->Arg(100 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond);
+
+// The baseline: what rewriting the other pane whole would cost on every keystroke, a bare
+// QPlainTextEdit given the same amount of text again (alternating two texts so each is new).
+void BM_BaselineSetPlainText(benchmark::State& state) {
+  QPlainTextEdit pane;
+  pane.resize(300, 200);
+  pane.show();
+  const QString first = Lines(state.range(0));
+  const QString second = QStringLiteral("か") + first.mid(1);
+  bool which = false;
+  for (auto _ : state) {
+    pane.setPlainText(which ? first : second);
+    which = !which;
+  }
+}
+BENCHMARK(BM_BaselineSetPlainText)->Arg(100 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

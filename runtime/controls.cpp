@@ -3,6 +3,7 @@
 
 #include "application.h"
 #include "form.h"
+#include "qt_glue.h"
 #include "runtime_error.h"
 
 #include <QAction>
@@ -30,19 +31,14 @@
 
 namespace rt {
 
+using internal::ButtonFromQt;
+using internal::QtFont;
+using internal::ShiftFromModifiers;
+
 int PixelsFromTwips(double twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
 double TwipsFromPixels(int pixels) { return pixels * kTwipsPerPixel; }
 
 namespace {
-
-QFont QtFont(const FontSpec& spec) {
-  QFont font(spec.name);
-  font.setPointSizeF(spec.size);
-  font.setBold(spec.bold);
-  font.setItalic(spec.italic);
-  font.setUnderline(spec.underline);
-  return font;
-}
 
 Qt::Alignment QtAlign(Align align) {
   switch (align) {
@@ -51,22 +47,6 @@ Qt::Alignment QtAlign(Align align) {
     case Align::Left: break;
   }
   return Qt::AlignLeft;
-}
-
-int ShiftFromModifiers(Qt::KeyboardModifiers modifiers) {
-  int shift = 0;
-  if (modifiers & Qt::ShiftModifier) shift |= kShiftMask;
-  if (modifiers & Qt::ControlModifier) shift |= kCtrlMask;
-  if (modifiers & Qt::AltModifier) shift |= kAltMask;
-  return shift;
-}
-
-int ButtonFromQt(Qt::MouseButton button) {
-  switch (button) {
-    case Qt::RightButton: return kRightButton;
-    case Qt::MiddleButton: return kMiddleButton;
-    default: return kLeftButton;
-  }
 }
 
 // Labels and pictures report clicks through these small widget classes.
@@ -253,11 +233,6 @@ QString DocumentText(const QPlainTextEdit* edit) {
   return NormalizeLineBreaks(edit->document()->toRawText());
 }
 
-bool Composing(const QPlainTextEdit* edit) {
-  const QTextLayout* layout = edit->textCursor().block().layout();
-  return layout && !layout->preeditAreaText().isEmpty();
-}
-
 }  // namespace
 
 struct TextBox::Impl {
@@ -295,10 +270,10 @@ TextBox::TextBox(Form& form, QWidget* parent, const Design& d)
     pane->setReadOnly(locked_);
     text_ = NormalizeLineBreaks(d.text);
     pane->setPlainText(d.text);
+    // The pane reports every input-method preedit step as a change too; the document holds only
+    // committed text, so comparing with the last text seen raises Change for real changes alone.
     QObject::connect(pane, &QPlainTextEdit::textChanged, pane, [this] {
       if (impl_->settingText) return;
-      // While an input method composes, the document holds only what is committed.
-      if (Composing(impl_->pane) && DocumentText(impl_->pane) == text_) return;
       RunHandler([this] { TakeTextFromWidget(); });
     });
   } else {

@@ -2,6 +2,7 @@
 #include "form.h"
 
 #include "application.h"
+#include "qt_glue.h"
 #include "runtime_error.h"
 
 #include <QApplication>
@@ -27,15 +28,6 @@ namespace {
 std::set<Form*>& LiveForms() {
   static std::set<Form*> forms;
   return forms;
-}
-
-QFont QtFontOf(const FontSpec& spec) {
-  QFont font(spec.name);
-  font.setPointSizeF(spec.size);
-  font.setBold(spec.bold);
-  font.setItalic(spec.italic);
-  font.setUnderline(spec.underline);
-  return font;
 }
 
 // The QMainWindow of a form hands its events to the form.
@@ -161,14 +153,6 @@ int KeyCodeOf(const QKeyEvent* event) {
   }
 }
 
-int ShiftOf(Qt::KeyboardModifiers modifiers) {
-  int shift = 0;
-  if (modifiers & Qt::ShiftModifier) shift |= kShiftMask;
-  if (modifiers & Qt::ControlModifier) shift |= kCtrlMask;
-  if (modifiers & Qt::AltModifier) shift |= kAltMask;
-  return shift;
-}
-
 }  // namespace
 
 Form::Form(const FormDesign& design)
@@ -178,7 +162,7 @@ Form::Form(const FormDesign& design)
   window_->setObjectName(name_);
   window_->setAttribute(Qt::WA_DeleteOnClose, false);
   window_->setWindowTitle(caption_);
-  window_->setFont(QtFontOf(font_));
+  window_->setFont(internal::QtFont(font_));
   client_ = new QWidget(window_);
   client_->setObjectName(name_ + QStringLiteral("_client"));
   window_->setCentralWidget(client_);
@@ -430,7 +414,7 @@ void Form::HandleKey(QEvent* event) {
   auto* key = static_cast<QKeyEvent*>(event);
   const quint32 scan = key->nativeScanCode();
   const quint32 held = scan ? scan : static_cast<quint32>(key->key()) | 0x80000000u;
-  const int shift = ShiftOf(key->modifiers());
+  const int shift = internal::ShiftFromModifiers(key->modifiers());
   if (event->type() == QEvent::KeyPress) {
     const int code = KeyCodeOf(key);
     heldKeys_[held] = code;
@@ -448,11 +432,9 @@ void Form::HandleKey(QEvent* event) {
 void Form::HandleMouse(QEvent* event) {
   if (!mouseDown_) return;
   auto* mouse = static_cast<QMouseEvent*>(event);
-  int button = kLeftButton;
-  if (mouse->button() == Qt::RightButton) button = kRightButton;
-  if (mouse->button() == Qt::MiddleButton) button = kMiddleButton;
+  const int button = internal::ButtonFromQt(mouse->button());
   const QPointF at = mouse->position();
-  const int shift = ShiftOf(mouse->modifiers());
+  const int shift = internal::ShiftFromModifiers(mouse->modifiers());
   RunHandler([&] { mouseDown_(button, shift, at.x() * kTwipsPerPixel, at.y() * kTwipsPerPixel); });
 }
 

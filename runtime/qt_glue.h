@@ -1,0 +1,36 @@
+// Inside the runtime only: the runtime's values turned into Qt's and back.
+#pragma once
+
+#include "controls.h"
+
+#include <QFont>
+
+namespace rt::internal {
+
+inline QFont QtFont(const FontSpec& spec) {
+  QFont font(spec.name);
+  font.setPointSizeF(spec.size);
+  font.setBold(spec.bold);
+  font.setItalic(spec.italic);
+  font.setUnderline(spec.underline);
+  return font;
+}
+
+// The shift state of key and mouse events.
+inline int ShiftFromModifiers(Qt::KeyboardModifiers modifiers) {
+  int shift = 0;
+  if (modifiers & Qt::ShiftModifier) shift |= kShiftMask;
+  if (modifiers & Qt::ControlModifier) shift |= kCtrlMask;
+  if (modifiers & Qt::AltModifier) shift |= kAltMask;
+  return shift;
+}
+
+inline int ButtonFromQt(Qt::MouseButton button) {
+  switch (button) {
+    case Qt::RightButton: return kRightButton;
+    case Qt::MiddleButton: return kMiddleButton;
+    default: return kLeftButton;
+  }
+}
+
+}  // namespace rt::internal
