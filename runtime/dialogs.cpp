@@ -78,7 +78,7 @@ class QtDialogs : public Dialogs {
     }
     box.setStandardButtons(buttons);
     box.setDefaultButton(first);
-    // A Yes/No box has no way out but its two buttons, as the programs expect.
+    // Esc chooses Cancel where the box has one (for a Yes/No box Qt lets it choose No).
     if (escape != QMessageBox::NoButton) box.setEscapeButton(escape);
     switch (box.exec()) {
       case QMessageBox::Cancel: return MsgResult::Cancel;

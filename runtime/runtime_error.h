@@ -59,6 +59,11 @@ using Statement = std::function<void()>;
 //
 //   RunStatements({[&] { a.Move(0, 0, w); }, [&] { b.Move(w, 0); }});
 //   // a failing first Move is skipped; the second still runs
+//
+// A failing condition goes on inside its block, as resume-next handling does: write the test
+// as its own statement that leaves the flag set when it fails,
+//   bool enter = true;
+//   RunStatements({[&] { enter = Condition(); }, [&] { if (enter) Block(); }});
 std::optional<RuntimeError> RunStatements(std::initializer_list<Statement> statements,
                                           const std::function<void(const RuntimeError&)>& onError = {});
 
