@@ -7,12 +7,12 @@
 
 namespace rt::internal {
 
-inline QFont QtFont(const FontSpec& spec) {
-  QFont font(spec.name);
-  font.setPointSizeF(spec.size);
-  font.setBold(spec.bold);
-  font.setItalic(spec.italic);
-  font.setUnderline(spec.underline);
+inline QFont QtFont(const FontSpec& wanted) {
+  QFont font(wanted.name);
+  font.setPointSizeF(wanted.size);
+  font.setBold(wanted.bold);
+  font.setItalic(wanted.italic);
+  font.setUnderline(wanted.underline);
   return font;
 }
 
