@@ -7,7 +7,6 @@
 #include "runtime_error.h"
 
 #include <QAction>
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QImage>

@@ -15,8 +15,6 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPointer>
-#include <QScreen>
 
 #include <algorithm>
 #include <set>
@@ -364,7 +362,6 @@ void Form::ShowModal() {
   Show();
   if (unloaded_) return;
   QEventLoop loop;
-  QPointer<QEventLoop> guard(&loop);
   modalLoop_ = &loop;
   loop.exec();
   modalLoop_ = nullptr;

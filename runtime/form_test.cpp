@@ -125,7 +125,9 @@ TEST_F(FormTest, WindowOpensWithItsDesignClientSizeUnderTheMenu) {
   std::vector<std::pair<double, double>> resizes;
   form.OnLoad([&] {
     ++loads;
-    EXPECT_FALSE(form.IsVisible());  // Load runs before the window is seen
+    EXPECT_FALSE(form.IsVisible());  // Load runs before the window is seen, with its sizes known
+    EXPECT_EQ(form.ScaleWidth(), 4800);
+    EXPECT_EQ(form.ScaleHeight(), 3600);
   });
   form.OnResize([&] { resizes.emplace_back(form.ScaleWidth(), form.ScaleHeight()); });
   form.Show();
