@@ -642,6 +642,7 @@ void Timer::Update() {
 
 void Timer::Tick() {
   if (inHandler_ || !timer_) return;
+  Form::FlushAllKeyReleases();  // a key let go just before the tick counts before it
   inHandler_ = true;
   RunHandler(timer_);
   inHandler_ = false;

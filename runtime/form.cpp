@@ -15,6 +15,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <set>
@@ -407,23 +408,58 @@ void Form::RaiseResizeIfChanged(bool force) {
   if (resize_) RunHandler(resize_);
 }
 
+// Under X11 a held key repeats as release-press pairs. Qt marks a pair as auto-repeat only when
+// it already has the press at hand as it reads the release; on a busy machine the press can come
+// later, and the release would pass for a real one. So a release is held back for a moment: a
+// press of the same key with the same server time makes it part of a repeat, anything else
+// (another key, a timer's tick, the moment passing) delivers it.
 void Form::HandleKey(QEvent* event) {
   auto* key = static_cast<QKeyEvent*>(event);
   const quint32 scan = key->nativeScanCode();
   const quint32 held = scan ? scan : static_cast<quint32>(key->key()) | 0x80000000u;
   const int shift = internal::ShiftFromModifiers(key->modifiers());
   if (event->type() == QEvent::KeyPress) {
+    auto repeat = std::find_if(heldReleases_.begin(), heldReleases_.end(), [&](const HeldRelease& r) {
+      return r.held == held && r.timestamp == key->timestamp();
+    });
+    if (repeat != heldReleases_.end()) {
+      heldReleases_.erase(repeat);
+    } else {
+      FlushKeyReleases();
+    }
     const int code = KeyCodeOf(key);
     heldKeys_[held] = code;
     if (keyDown_) RunHandler([&] { keyDown_(code, shift); });
     return;
   }
-  // Under X11 a held key repeats as release-press pairs marked auto-repeat: not a real release.
   if (key->isAutoRepeat()) return;
   auto it = heldKeys_.find(held);
   const int code = it != heldKeys_.end() ? it->second : KeyCodeOf(key);
+  if (scan && QGuiApplication::platformName() == u"xcb") {
+    heldReleases_.push_back({held, code, shift, key->timestamp()});
+    if (!releaseTimer_) {
+      releaseTimer_ = std::make_unique<QTimer>();
+      releaseTimer_->setSingleShot(true);
+      QObject::connect(releaseTimer_.get(), &QTimer::timeout, releaseTimer_.get(), [this] { FlushKeyReleases(); });
+    }
+    releaseTimer_->start(60);
+    return;
+  }
   if (it != heldKeys_.end()) heldKeys_.erase(it);
   if (keyUp_) RunHandler([&] { keyUp_(code, shift); });
+}
+
+void Form::FlushKeyReleases() {
+  while (!heldReleases_.empty()) {
+    const HeldRelease release = heldReleases_.front();
+    heldReleases_.erase(heldReleases_.begin());
+    heldKeys_.erase(release.held);
+    if (keyUp_) RunHandler([&] { keyUp_(release.code, release.shift); });
+  }
+}
+
+void Form::FlushAllKeyReleases() {
+  for (Form* form : LiveForms()) form->FlushKeyReleases();
 }
 
 void Form::HandleMouse(QEvent* event) {

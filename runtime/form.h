@@ -20,6 +20,7 @@ class QWidget;
 class QEvent;
 class QEventLoop;
 class QObject;
+class QTimer;
 
 namespace rt {
 
@@ -143,6 +144,10 @@ class Form {
   void HandleStateChange();
   bool HandleClose();
   void HandleKey(QEvent* event);
+  // Delivers the KeyUp events held back to tell auto-repeat from real releases (see HandleKey);
+  // a timer's tick does this first for every window, so a handler never misses a release.
+  void FlushKeyReleases();
+  static void FlushAllKeyReleases();
   void HandleMouse(QEvent* event);
   bool HandleShortcutKey(QEvent* event);
 
@@ -173,6 +178,14 @@ class Form {
   double lastScaleHeight_ = -1;
   rt::WindowState lastState_ = rt::WindowState::Normal;
   std::map<quint32, int> heldKeys_;  // scan code to the key code its KeyDown reported
+  struct HeldRelease {
+    quint32 held;
+    int code;
+    int shift;
+    quint64 timestamp;
+  };
+  std::vector<HeldRelease> heldReleases_;
+  std::unique_ptr<QTimer> releaseTimer_;
   Handler load_;
   Handler resize_;
   Handler unload_;

@@ -101,10 +101,21 @@ TEST_F(X11Test, ShiftDoesNotChangeTheKeyCodeOfADigit) {
 
 TEST_F(X11Test, CtrlCInAMessageBoxPutsItsTextOnTheClipboard) {
   SetDialogs(nullptr);  // the real boxes
-  QTimer::singleShot(300, [] {
+  QTimer::singleShot(0, [] {
+    // Wait for the box to be up, give it the keyboard, copy, close. A box still open after
+    // that is closed here, so a lost key fails the test instead of hanging it.
+    QElapsedTimer clock;
+    clock.start();
+    while (!QApplication::activeModalWidget() && clock.elapsed() < 10000) Wait(50);
+    QWidget* box = QApplication::activeModalWidget();
+    if (!box) return;
+    RunTool("xdotool", {"windowfocus", "--sync", QString::number(box->winId())});
+    Wait(100);
     RunTool("xdotool", {"key", "ctrl+c"});
     Wait(100);
     RunTool("xdotool", {"key", "Return"});
+    Wait(2000);
+    if (QApplication::activeModalWidget() == box) box->close();
   });
   EXPECT_EQ(MsgBox(QStringLiteral("ファイルが無いです！"), MsgButtons::Ok, MsgIcon::Exclamation, "Kestrode"),
             MsgResult::Ok);

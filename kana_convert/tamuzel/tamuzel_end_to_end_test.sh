@@ -48,18 +48,23 @@ xdotool key F2
 xdotool key Tab                      # Tab leaves the multi-line pane for the right one
 expect_pane 'ヌルかな漢'               # hiragana into the play language, katakana into hiragana
 
-xdotool key alt+f
-sleep 0.5
-xdotool key x
-for _ in $(seq 50); do
-  if ! kill -0 "$pid" 2>/dev/null; then
-    wait "$pid" && status=0 || status=$?
-    trap - EXIT
-    [ "$status" -eq 0 ] || { echo "FAIL: exit code $status"; exit 1; }
-    echo "PASS"
-    exit 0
-  fi
-  sleep 0.2
+# Leave by the menu: Alt+F opens ファイル(&F), X chooses 終了(&X). A menu that opens late under
+# load gets the keys again (a stray x typed into the pane does no harm).
+for attempt in 1 2 3 4 5; do
+  xdotool key alt+f
+  sleep "0.$((attempt * 2))"
+  xdotool key x
+  for _ in $(seq 20); do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid" && status=0 || status=$?
+      trap - EXIT
+      [ "$status" -eq 0 ] || { echo "FAIL: exit code $status"; exit 1; }
+      echo "PASS"
+      exit 0
+    fi
+    sleep 0.1
+  done
+  xdotool key Escape Escape
 done
 echo "FAIL: 終了(&X) did not end the program"
 exit 1
