@@ -43,8 +43,10 @@ void BM_AutomaticModeKeystroke(benchmark::State& state) {
   bool type = true;
   for (auto _ : state) {
     // Alternately type a kana and take it back, so the texts keep their size.
-    if (type) QTest::sendKeyEvent(QTest::Click, pane, Qt::Key_unknown, QStringLiteral("か"), Qt::NoModifier);
-    else QTest::keyClick(pane, Qt::Key_Backspace);
+    if (type)
+      QTest::sendKeyEvent(QTest::Click, pane, Qt::Key_unknown, QStringLiteral("か"), Qt::NoModifier);
+    else
+      QTest::keyClick(pane, Qt::Key_Backspace);
     type = !type;
   }
   if (form.txtTamuzel->Text().size() < state.range(0)) state.SkipWithError("the right pane was not rewritten");

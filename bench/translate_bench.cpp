@@ -24,9 +24,7 @@ const QString& MixedText(qsizetype size) {
     return text;
   }
   std::mt19937 random(12345);
-  const auto between = [&](char16_t low, char16_t high) {
-    return char16_t(low + random() % (high - low + 1));
-  };
+  const auto between = [&](char16_t low, char16_t high) { return char16_t(low + random() % (high - low + 1)); };
   const char16_t punctuation[] = u"、。「」・！？";
   text = QString(size, Qt::Uninitialized);
   char16_t* out = reinterpret_cast<char16_t*>(text.data());

@@ -121,8 +121,8 @@ const TableTranslation& CachedTranslationFor(QStringView source, QStringView tar
     if (cache.size() == kCacheEntries) {
       cache.pop_back();
     }
-    cache.insert(cache.begin(), CachedTranslation{source.toString(), target.toString(),
-                                                  TableTranslation(source, target)});
+    cache.insert(cache.begin(),
+                 CachedTranslation{source.toString(), target.toString(), TableTranslation(source, target)});
   }
   return cache.front().translation;
 }

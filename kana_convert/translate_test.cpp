@@ -71,7 +71,9 @@ TEST(TranslateByTableTest, SmallTables) {
       {"surrogate halves are characters", u"\U0001F600", u"\xD83D", u"X", u"X\xDE00"},
       {"codes at both ends, eight at a time and one by one",
        std::u16string{u'\0', u'\xFFFF', u'm', u'\0', u'\xFFFF', u'\xFFFE', u'\0', u'\0', u'\xFFFF', u'\0'},
-       std::u16string{u'\xFFFF', u'\0'}, u"ab", u"bamba\xFFFE" u"bbab"},
+       std::u16string{u'\xFFFF', u'\0'}, u"ab",
+       u"bamba\xFFFE"
+       u"bbab"},
       {"target below source code", u"\xFFFF\x0001", u"\xFFFF\x0001", u"\x0001\xFFFF", u"\x0001\xFFFF"},
   };
   for (const PairCase& c : cases) {
@@ -90,8 +92,7 @@ TEST(TranslateByTableTest, TextWithoutTableKanaIsUnchanged) {
   // Kanji, Latin, digits, punctuation and line breaks; kana outside the tables (ゔ ヴ ヵ ヶ ー, iteration
   // marks, sound marks) that lie between the tables' lowest and highest codes; the codes just outside
   // them (U+3040, U+30F4); and a lone surrogate half.
-  const QString text =
-      Text(u"漢字 Latin 0123 !?、。「」\r\n\tゔヴヵヶーゝゞ゛゜・ヽヾ゠\x3040\x30F4\xD800x\xDC00");
+  const QString text = Text(u"漢字 Latin 0123 !?、。「」\r\n\tゔヴヵヶーゝゞ゛゜・ヽヾ゠\x3040\x30F4\xD800x\xDC00");
   EXPECT_EQ(TranslateByTable(text, PlainKanaTable, TamuzelTable), text);
   EXPECT_EQ(TranslateByTable(text, TamuzelTable, PlainKanaTable), text);
 }
@@ -121,8 +122,10 @@ class RandomText {
 
   char16_t NextCharacter(const std::u16string& extra) {
     switch (random_() % 9) {
-      case 0: case 1: return Between(0x3040, 0x309F);   // the hiragana block
-      case 2: case 3: return Between(0x30A0, 0x30FF);   // the katakana block
+      case 0:
+      case 1: return Between(0x3040, 0x309F);  // the hiragana block
+      case 2:
+      case 3: return Between(0x30A0, 0x30FF);  // the katakana block
       case 4: return Between(0x4E00, 0x9FFF);
       case 5: return Between(0x20, 0x7E);
       case 6: return random_() % 2 ? u'\n' : u'\r';
@@ -142,13 +145,11 @@ TEST(TranslateByTableTest, MatchesTheTableSearchOnRandomTexts) {
     // length, drawn mostly from a few characters that the text uses too.
     const std::u16string alphabet = {u'a', u'あ', u'ア', u'z', u'\xD83D', u'\xFFFF', u'\0'};
     const QString source = random.Next(10, alphabet);
-    const QString target =
-        random.OfLength(random.Random()() % 4 ? source.size() : random.Random()() % 12, alphabet);
+    const QString target = random.OfLength(random.Random()() % 4 ? source.size() : random.Random()() % 12, alphabet);
     const QString text = random.Next(200, alphabet);
 
     EXPECT_EQ(TranslateByTable(text, source, target), ReferenceScan(text, source, target));
-    for (const auto& [from, to] :
-         {std::pair(PlainKanaTable, TamuzelTable), std::pair(TamuzelTable, PlainKanaTable)}) {
+    for (const auto& [from, to] : {std::pair(PlainKanaTable, TamuzelTable), std::pair(TamuzelTable, PlainKanaTable)}) {
       EXPECT_EQ(TranslateByTable(text, from, to), ReferenceScan(text, from, to));
     }
   }

@@ -15,6 +15,7 @@ const rt::FontSpec kPaneFont{.name = QStringLiteral("ＭＳ Ｐゴシック"), .
 
 TwoPaneForm::TwoPaneForm(const TwoPaneDesign& d) : rt::Form(d.form) {
   // Design order; the layout replaces these places at the first Resize.
+  // clang-format off
   cmdTransJ = AddCommandButton({.name = "cmdTransJ", .caption = d.reverseButton,
                                 .rect = {2160, 0, d.buttonWidth, 255}, .tabIndex = 5});
   cmdTransR = AddCommandButton({.name = "cmdTransR", .caption = d.forwardButton,
@@ -27,6 +28,7 @@ TwoPaneForm::TwoPaneForm(const TwoPaneDesign& d) : rt::Form(d.form) {
                          .align = rt::Align::Right, .tabIndex = 2, .font = kPaneFont});
   lblJapanese = AddLabel({.name = "lblJapanese", .caption = d.leftLabel, .rect = {0, 0, 2055, 255},
                           .align = rt::Align::Left, .tabIndex = 0, .font = kPaneFont});
+  // clang-format on
 
   OnResize([this] { Form_Resize(); });
   OnUnload([this] { Form_Unload(); });
@@ -101,7 +103,9 @@ void TwoPaneForm::Form_Resize() {
       [&] { txtJapanese->Move(0, lblJapanese->Height(), half, ScaleHeight() - lblJapanese->Height()); },
       [&] { cmdTransR->Move(half - cmdTransR->Width()); },
       [&] { lblTamuzel->Move(right, 0, ScaleWidth() - right); },
-      [&] { txtTamuzel->Move(right, lblTamuzel->Height(), ScaleWidth() - right, ScaleHeight() - lblTamuzel->Height()); },
+      [&] {
+        txtTamuzel->Move(right, lblTamuzel->Height(), ScaleWidth() - right, ScaleHeight() - lblTamuzel->Height());
+      },
       [&] { cmdTransJ->Move(right); },
   });
 }

@@ -103,8 +103,8 @@ void RunHandler(const std::function<void()>& handler) {
   try {
     handler();
   } catch (const RuntimeError& error) {
-    MsgBox(QStringLiteral("実行時エラー '%1':\r\n\r\n%2").arg(error.Number()).arg(error.Description()),
-           MsgButtons::Ok, MsgIcon::Critical);
+    MsgBox(QStringLiteral("実行時エラー '%1':\r\n\r\n%2").arg(error.Number()).arg(error.Description()), MsgButtons::Ok,
+           MsgIcon::Critical);
   } catch (const std::bad_alloc&) {
     MsgBox(QStringLiteral("実行時エラー '%1':\r\n\r\n%2").arg(kErrOutOfMemory).arg(ErrorText(kErrOutOfMemory)),
            MsgButtons::Ok, MsgIcon::Critical);

@@ -114,8 +114,7 @@ void Control::ApplyGeometry() {
                        PixelsFromTwips(rect_.height));
 }
 
-void Control::Move(double left, std::optional<double> top, std::optional<double> width,
-                   std::optional<double> height) {
+void Control::Move(double left, std::optional<double> top, std::optional<double> width, std::optional<double> height) {
   if ((width && *width < 0) || (height && *height < 0)) throw RuntimeError(kErrInvalidProperty);
   rect_.left = left;
   if (top) rect_.top = *top;
@@ -357,8 +356,10 @@ void TextBox::ReplaceChangedPart(const QString& wanted) {
 
 void TextBox::SetLocked(bool locked) {
   locked_ = locked;
-  if (multiLine_) impl_->pane->setReadOnly(locked);
-  else impl_->line->setReadOnly(locked);
+  if (multiLine_)
+    impl_->pane->setReadOnly(locked);
+  else
+    impl_->line->setReadOnly(locked);
 }
 
 // The document counts a line break as one character where the program's text has CR LF.
@@ -401,8 +402,8 @@ void TextBox::SetSelection(int start, int length) {
 
 TextBox::Design TextBox::CurrentDesign() const {
   const Common c = CurrentCommon();
-  return Design{c.name,  c.index,    text_,       c.rect,    multiLine_, scrollBars_,
-                align_,  locked_,    c.tabIndex,  c.visible, c.enabled,  c.font};
+  return Design{c.name, c.index, text_,      c.rect,    multiLine_, scrollBars_,
+                align_, locked_, c.tabIndex, c.visible, c.enabled,  c.font};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -446,9 +447,7 @@ CheckBox::CheckBox(Form& form, QWidget* parent, const Design& d)
   box->setTristate(value_ == 2);
   box->setCheckState(value_ == 1 ? Qt::Checked : value_ == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
   // A click by the user goes from ticked or greyed to clear, and from clear to ticked.
-  QObject::connect(box, &QCheckBox::clicked, box, [this] {
-    RunHandler([this] { SetValue(value_ == 0 ? 1 : 0); });
-  });
+  QObject::connect(box, &QCheckBox::clicked, box, [this] { RunHandler([this] { SetValue(value_ == 0 ? 1 : 0); }); });
 }
 
 void CheckBox::SetCaption(const QString& caption) {
@@ -548,8 +547,10 @@ ListBox::ListBox(Form& form, QWidget* parent, const Design& d)
 void ListBox::AddItem(const QString& item, std::optional<int> at) {
   auto* list = static_cast<QListWidget*>(Widget());
   if (at && (*at < 0 || *at > list->count())) throw RuntimeError(kErrInvalidCall);
-  if (at && !sorted_) list->insertItem(*at, item);
-  else list->addItem(item);
+  if (at && !sorted_)
+    list->insertItem(*at, item);
+  else
+    list->addItem(item);
 }
 
 void ListBox::RemoveItem(int at) {
@@ -636,8 +637,10 @@ void Timer::SetEnabled(bool enabled) {
 }
 
 void Timer::Update() {
-  if (enabled_ && interval_ > 0) qtimer_->start(interval_);  // restarting counts the interval anew
-  else qtimer_->stop();
+  if (enabled_ && interval_ > 0)
+    qtimer_->start(interval_);  // restarting counts the interval anew
+  else
+    qtimer_->stop();
 }
 
 void Timer::Tick() {

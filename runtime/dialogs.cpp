@@ -59,12 +59,18 @@ class QtDialogs : public Dialogs {
     QMessageBox::StandardButton first = QMessageBox::Ok;
     QMessageBox::StandardButton escape = QMessageBox::NoButton;
     switch (request.buttons) {
-      case MsgButtons::Ok: buttons = QMessageBox::Ok; escape = QMessageBox::Ok; break;
+      case MsgButtons::Ok:
+        buttons = QMessageBox::Ok;
+        escape = QMessageBox::Ok;
+        break;
       case MsgButtons::OkCancel:
         buttons = QMessageBox::Ok | QMessageBox::Cancel;
         escape = QMessageBox::Cancel;
         break;
-      case MsgButtons::YesNo: buttons = QMessageBox::Yes | QMessageBox::No; first = QMessageBox::Yes; break;
+      case MsgButtons::YesNo:
+        buttons = QMessageBox::Yes | QMessageBox::No;
+        first = QMessageBox::Yes;
+        break;
       case MsgButtons::YesNoCancel:
         buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
         first = QMessageBox::Yes;
@@ -134,9 +140,9 @@ MsgResult ScriptedDialogs::Message(const MessageRequest& request) {
   shown_.push_back(shown);
   if (whileShown_) whileShown_(shown);
   const bool yesFirst = request.buttons == MsgButtons::YesNo || request.buttons == MsgButtons::YesNoCancel;
-  MsgResult result = yesFirst ? MsgResult::Yes
+  MsgResult result = yesFirst                                     ? MsgResult::Yes
                      : request.buttons == MsgButtons::RetryCancel ? MsgResult::Retry
-                                                                   : MsgResult::Ok;
+                                                                  : MsgResult::Ok;
   if (!answers_.empty() && !answers_.front().isInput) {
     result = answers_.front().result;
     answers_.pop_front();
@@ -145,8 +151,7 @@ MsgResult ScriptedDialogs::Message(const MessageRequest& request) {
 }
 
 std::optional<QString> ScriptedDialogs::Input(const InputRequest& request) {
-  Shown shown{true, request.prompt, TitleOr(request.title), MsgButtons::OkCancel, MsgIcon::None,
-              request.defaultText};
+  Shown shown{true, request.prompt, TitleOr(request.title), MsgButtons::OkCancel, MsgIcon::None, request.defaultText};
   shown_.push_back(shown);
   if (whileShown_) whileShown_(shown);
   if (!answers_.empty() && answers_.front().isInput) {

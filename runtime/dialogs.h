@@ -18,12 +18,12 @@ struct MessageRequest {
   QString prompt;  // line breaks may be CR LF
   MsgButtons buttons = MsgButtons::Ok;
   MsgIcon icon = MsgIcon::None;
-  QString title;   // the program's own name when empty
+  QString title;  // the program's own name when empty
 };
 
 struct InputRequest {
   QString prompt;
-  QString title;   // the program's own name when empty
+  QString title;  // the program's own name when empty
   QString defaultText;
 };
 

@@ -66,8 +66,7 @@ TEST_F(RealDialogsTest, MessageBoxReadsJapaneseAndCopiesOnCtrlC) {
   });
   EXPECT_EQ(MsgBox("保存しますか？", MsgButtons::OkCancel, MsgIcon::Question, "題"), MsgResult::Cancel);
   EXPECT_TRUE(buttons.contains(QStringLiteral("キャンセル"))) << buttons.join(",").toStdString();
-  EXPECT_EQ(QApplication::clipboard()->text(),
-            MessageCopyText("題", "保存しますか？", {"OK", "キャンセル"}));
+  EXPECT_EQ(QApplication::clipboard()->text(), MessageCopyText("題", "保存しますか？", {"OK", "キャンセル"}));
 
   QStringList yesNo;
   WithNextBox([&](QWidget* box) {

@@ -36,8 +36,10 @@ class FormWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override {
-    if (form_.HandleClose()) event->accept();
-    else event->ignore();
+    if (form_.HandleClose())
+      event->accept();
+    else
+      event->ignore();
   }
   void changeEvent(QEvent* event) override {
     QMainWindow::changeEvent(event);
@@ -69,8 +71,7 @@ class FormFilter : public QObject {
           return form_.HandleShortcutKey(event);
         }
         break;
-      default:
-        break;
+      default: break;
     }
     return false;
   }
@@ -105,16 +106,20 @@ int KeyCodeOf(const QKeyEvent* event) {
     case Qt::Key_ParenLeft: return '9';
     case Qt::Key_ParenRight: return '0';
     case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: case Qt::Key_Backtab: return 9;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return 9;
     case Qt::Key_Clear: return 12;
-    case Qt::Key_Return: case Qt::Key_Enter: return 13;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
     case Qt::Key_Shift: return 16;
     case Qt::Key_Control: return 17;
     case Qt::Key_Alt: return 18;
     case Qt::Key_Pause: return 19;
     case Qt::Key_CapsLock: return 20;
     case Qt::Key_Hiragana_Katakana: return 242;
-    case Qt::Key_Zenkaku_Hankaku: case Qt::Key_Zenkaku: case Qt::Key_Hankaku: return 243;
+    case Qt::Key_Zenkaku_Hankaku:
+    case Qt::Key_Zenkaku:
+    case Qt::Key_Hankaku: return 243;
     case Qt::Key_Escape: return 27;
     case Qt::Key_Henkan: return 28;
     case Qt::Key_Muhenkan: return 29;
@@ -130,24 +135,36 @@ int KeyCodeOf(const QKeyEvent* event) {
     case Qt::Key_Print: return 44;
     case Qt::Key_Insert: return 45;
     case Qt::Key_Delete: return 46;
-    case Qt::Key_Meta: case Qt::Key_Super_L: return 91;
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L: return 91;
     case Qt::Key_Super_R: return 92;
     case Qt::Key_Menu: return 93;
     case Qt::Key_Asterisk: return keypad ? 106 : '8';
     case Qt::Key_Plus: return keypad ? 107 : 187;
-    case Qt::Key_Minus: case Qt::Key_Underscore: return keypad ? 109 : 189;
-    case Qt::Key_Period: case Qt::Key_Greater: return keypad ? 110 : 190;
-    case Qt::Key_Slash: case Qt::Key_Question: return keypad ? 111 : 191;
+    case Qt::Key_Minus:
+    case Qt::Key_Underscore: return keypad ? 109 : 189;
+    case Qt::Key_Period:
+    case Qt::Key_Greater: return keypad ? 110 : 190;
+    case Qt::Key_Slash:
+    case Qt::Key_Question: return keypad ? 111 : 191;
     case Qt::Key_NumLock: return 144;
     case Qt::Key_ScrollLock: return 145;
-    case Qt::Key_Semicolon: case Qt::Key_Colon: return 186;
+    case Qt::Key_Semicolon:
+    case Qt::Key_Colon: return 186;
     case Qt::Key_Equal: return 187;
-    case Qt::Key_Comma: case Qt::Key_Less: return 188;
-    case Qt::Key_QuoteLeft: case Qt::Key_AsciiTilde: return 192;
-    case Qt::Key_BracketLeft: case Qt::Key_BraceLeft: return 219;
-    case Qt::Key_Backslash: case Qt::Key_Bar: case Qt::Key_yen: return 220;
-    case Qt::Key_BracketRight: case Qt::Key_BraceRight: return 221;
-    case Qt::Key_Apostrophe: case Qt::Key_QuoteDbl: return 222;
+    case Qt::Key_Comma:
+    case Qt::Key_Less: return 188;
+    case Qt::Key_QuoteLeft:
+    case Qt::Key_AsciiTilde: return 192;
+    case Qt::Key_BracketLeft:
+    case Qt::Key_BraceLeft: return 219;
+    case Qt::Key_Backslash:
+    case Qt::Key_Bar:
+    case Qt::Key_yen: return 220;
+    case Qt::Key_BracketRight:
+    case Qt::Key_BraceRight: return 221;
+    case Qt::Key_Apostrophe:
+    case Qt::Key_QuoteDbl: return 222;
     default: return 0;
   }
 }
@@ -206,8 +223,7 @@ double Form::Top() const { return TwipsFromPixels(window_->frameGeometry().top()
 double Form::Width() const { return TwipsFromPixels(window_->frameGeometry().width()); }
 double Form::Height() const { return TwipsFromPixels(window_->frameGeometry().height()); }
 
-void Form::Move(double left, std::optional<double> top, std::optional<double> width,
-                std::optional<double> height) {
+void Form::Move(double left, std::optional<double> top, std::optional<double> width, std::optional<double> height) {
   if ((width && *width < 0) || (height && *height < 0)) throw RuntimeError(kErrInvalidProperty);
   window_->move(PixelsFromTwips(left), top ? PixelsFromTwips(*top) : window_->frameGeometry().top());
   if (width || height) {
@@ -245,9 +261,7 @@ void Form::SetWindowState(rt::WindowState state) {
 
 bool Form::IsVisible() const { return window_->isVisible(); }
 
-QWidget* Form::ContainerWidget(Frame* container) const {
-  return container ? container->Widget() : client_;
-}
+QWidget* Form::ContainerWidget(Frame* container) const { return container ? container->Widget() : client_; }
 
 void Form::Adopt(std::unique_ptr<Control> control, Frame* container) {
   // Design order is front to back: each new control goes behind those already there.
@@ -337,8 +351,8 @@ void Form::Show() {
     // The client size of the design is the area under the menu bar.
     if (window_->menuWidget()) {
       const int menuHeight = window_->menuBar()->heightForWidth(window_->width());
-      window_->resize(window_->width(),
-                      PixelsFromTwips(design_.clientTwips.height) + std::max(menuHeight, window_->menuBar()->sizeHint().height()));
+      window_->resize(window_->width(), PixelsFromTwips(design_.clientTwips.height) +
+                                            std::max(menuHeight, window_->menuBar()->sizeHint().height()));
     }
     if (design_.border != Border::Sizable) window_->setFixedSize(window_->size());
     if (QLayout* layout = window_->layout()) layout->activate();
@@ -419,9 +433,8 @@ void Form::HandleKey(QEvent* event) {
   const quint32 held = scan ? scan : static_cast<quint32>(key->key()) | 0x80000000u;
   const int shift = internal::ShiftFromModifiers(key->modifiers());
   if (event->type() == QEvent::KeyPress) {
-    auto repeat = std::find_if(heldReleases_.begin(), heldReleases_.end(), [&](const HeldRelease& r) {
-      return r.held == held && r.timestamp == key->timestamp();
-    });
+    auto repeat = std::find_if(heldReleases_.begin(), heldReleases_.end(),
+                               [&](const HeldRelease& r) { return r.held == held && r.timestamp == key->timestamp(); });
     if (repeat != heldReleases_.end()) {
       heldReleases_.erase(repeat);
     } else {

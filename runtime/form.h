@@ -45,8 +45,8 @@ struct FormDesign {
   bool minButton = true;
   bool maxButton = true;
   WindowState windowState = WindowState::Normal;
-  QString icon;                   // a file or resource path; empty for none
-  FontSpec font;                  // the window's font, and its controls' unless they name one
+  QString icon;   // a file or resource path; empty for none
+  FontSpec font;  // the window's font, and its controls' unless they name one
 };
 
 class Form {
@@ -117,14 +117,10 @@ class Form {
     return Add<CommandButton>(d, in);
   }
   CheckBox* AddCheckBox(const CheckBox::Design& d, Frame* in = nullptr) { return Add<CheckBox>(d, in); }
-  OptionButton* AddOptionButton(const OptionButton::Design& d, Frame* in = nullptr) {
-    return Add<OptionButton>(d, in);
-  }
+  OptionButton* AddOptionButton(const OptionButton::Design& d, Frame* in = nullptr) { return Add<OptionButton>(d, in); }
   Frame* AddFrame(const Frame::Design& d, Frame* in = nullptr) { return Add<Frame>(d, in); }
   ListBox* AddListBox(const ListBox::Design& d, Frame* in = nullptr) { return Add<ListBox>(d, in); }
-  PictureBox* AddPictureBox(const PictureBox::Design& d, Frame* in = nullptr) {
-    return Add<PictureBox>(d, in);
-  }
+  PictureBox* AddPictureBox(const PictureBox::Design& d, Frame* in = nullptr) { return Add<PictureBox>(d, in); }
   Timer* AddTimer(const Timer::Design& design);
   // A top-level menu (parent null) or an item of `parent`.
   MenuItem* AddMenu(const MenuItem::Design& design, MenuItem* parent = nullptr);
@@ -237,9 +233,8 @@ class ControlArray {
   template <typename F>
   void OnMouseDown(F handler) {
     ForEach([handler](T& e) {
-      e.OnMouseDown([handler, &e](int button, int shift, double x, double y) {
-        handler(e.Index(), button, shift, x, y);
-      });
+      e.OnMouseDown(
+          [handler, &e](int button, int shift, double x, double y) { handler(e.Index(), button, shift, x, y); });
     });
   }
 

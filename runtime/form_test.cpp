@@ -1,14 +1,14 @@
 // Tests of the form engine's promises, driven headless on the offscreen platform.
-#include "application.h"
 #include "form.h"
+#include "application.h"
 #include "testing.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QImage>
-#include <QApplication>
 #include <QFontInfo>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -37,8 +37,8 @@ QString Lines(int count, int width) {
 // A window with one of most kinds, in design order.
 class SampleForm : public Form {
  public:
-  SampleForm()
-      : Form({.name = "SampleForm", .caption = "試験", .clientTwips = {4800, 3600}}), opt(*this), txt(*this) {
+  SampleForm() : Form({.name = "SampleForm", .caption = "試験", .clientTwips = {4800, 3600}}), opt(*this), txt(*this) {
+    // clang-format off
     cmdOk = AddCommandButton({.name = "cmdOk", .caption = "OK", .rect = {3600, 120, 1095, 375},
                               .isDefault = true, .tabIndex = 4});
     cmdOther = AddCommandButton({.name = "cmdOther", .caption = "他", .rect = {3600, 600, 1095, 375},
@@ -56,6 +56,7 @@ class SampleForm : public Form {
     mnuMark = AddMenu({.name = "mnuMark", .caption = "印(&M)", .shortcut = "F2"}, mnuFile);
     mnuSep = AddMenu({.name = "mnuSep", .caption = "-"}, mnuFile);
     mnuFlip = AddMenu({.name = "mnuFlip", .caption = "切替", .shortcut = "Ctrl+H"}, mnuFile);
+    // clang-format on
   }
 
   CommandButton* cmdOk;
@@ -91,6 +92,7 @@ TEST_F(FormTest, MoveKeepsTwipsAndRefusesNegativeSizes) {
     bool fails;
     Rect expected;
   };
+  // clang-format off
   const Case cases[] = {
       {100, 200, 300, 400, false, {100, 200, 300, 400}},
       {7, {}, {}, {}, false, {7, 200, 300, 400}},         // omitted arguments stay
@@ -99,6 +101,7 @@ TEST_F(FormTest, MoveKeepsTwipsAndRefusesNegativeSizes) {
       {0, 0, 0, -0.5, true, {7, 8, 300, 400}},
       {1.5, 22.5, 0, 0, false, {1.5, 22.5, 0, 0}},        // fractions read back as written
   };
+  // clang-format on
   for (const Case& c : cases) {
     if (c.fails) {
       try {
@@ -151,8 +154,13 @@ TEST_F(FormTest, WindowOpensWithItsDesignClientSizeUnderTheMenu) {
 }
 
 TEST_F(FormTest, FixedWindowAtItsPlaceTakesItsSizeOnlyFromTheProgram) {
-  Form form({.name = "Form1", .caption = "固定", .clientTwips = {3000, 1500}, .position = Point{1320, 1530},
-             .border = Border::FixedSingle, .minButton = false, .maxButton = false});
+  Form form({.name = "Form1",
+             .caption = "固定",
+             .clientTwips = {3000, 1500},
+             .position = Point{1320, 1530},
+             .border = Border::FixedSingle,
+             .minButton = false,
+             .maxButton = false});
   form.Show();
   EXPECT_EQ(form.Left(), 1320);
   EXPECT_EQ(form.Top(), 1530);
@@ -215,6 +223,7 @@ TEST_F(FormTest, ChangeRisesOnlyOnRealChangesAndNestsInsideTheAssignment) {
     QString text;
     QStringList expected;
   };
+  // clang-format off
   const Case cases[] = {
       {form.line, "初め", {}},  // the same text raises nothing
       {form.line, "次", {"line:次"}},
@@ -223,6 +232,7 @@ TEST_F(FormTest, ChangeRisesOnlyOnRealChangesAndNestsInsideTheAssignment) {
       {form.pane, "あ\rい", {}},
       {form.pane, "", {"pane:", "pane done"}},  // line already holds 入れ子
   };
+  // clang-format on
   for (const Case& c : cases) {
     log.clear();
     c.box->SetText(c.text);
@@ -290,8 +300,8 @@ TEST_F(FormTest, RewritingAPaneChangesOnlyWhatDiffers) {
   // Pairs whose common start or end meets a line break, and random ones.
   std::vector<std::pair<QString, QString>> pairs = {
       {"a\r\nb", "a\r\n\r\nb"}, {"a\r\n\r\nb", "a\r\nb"}, {"\r\n", "\r\n\r\n"}, {"\r\n\r\n", "\r\n"},
-      {"ab\r\n", "ac\r\n"},      {"x\r\ny", "x\r\n"},          {"", "\r\n"},         {"\r\n", ""},
-      {"あい", "あ\r\nい"},        {"あ\r\nい", "あい"},          {"abc", "abc\r\n"},  {"abc\r\n", "abc"},
+      {"ab\r\n", "ac\r\n"},     {"x\r\ny", "x\r\n"},      {"", "\r\n"},         {"\r\n", ""},
+      {"あい", "あ\r\nい"},     {"あ\r\nい", "あい"},     {"abc", "abc\r\n"},   {"abc\r\n", "abc"},
   };
   std::mt19937 random(7);
   const QString alphabet = QStringLiteral("ab\nあ");
@@ -349,12 +359,14 @@ TEST_F(FormTest, EnterPressesTheDefaultButtonOrTheFocusedOneAndEscTheCancelButto
     Qt::Key key;
     QString expected;
   };
+  // clang-format off
   const Case cases[] = {
       {form.line, Qt::Key_Return, "ok"},
       {form.pane, Qt::Key_Enter, "ok"},  // also from a multi-line box
       {form.cmdOther, Qt::Key_Return, "other"},
       {form.line, Qt::Key_Escape, "other"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     pressed.clear();
     c.focus->SetFocus();
@@ -546,7 +558,7 @@ TEST_F(FormTest, KeysHeldDownAndShiftedReportTheKeyOfTheirPress) {
   };
   send(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, false);
   send(QEvent::KeyRelease, Qt::Key_1, Qt::NoModifier, true);  // auto-repeat: no KeyUp
-  send(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, true);     // but a further KeyDown
+  send(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, true);    // but a further KeyDown
   send(QEvent::KeyRelease, Qt::Key_1, Qt::NoModifier, false);
   send(QEvent::KeyPress, Qt::Key_Exclam, Qt::ShiftModifier, false);  // Shift+1
   send(QEvent::KeyRelease, Qt::Key_Exclam, Qt::ShiftModifier, false);

@@ -3,12 +3,12 @@
 
 #include "runtime_error.h"
 
+#include <locale.h>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <locale.h>
 #include <string>
 #include <string_view>
 
@@ -42,22 +42,17 @@ char NumberChar(QChar c) {
   if (u >= u'\uFF10' && u <= u'\uFF19') return static_cast<char>('0' + (u - u'\uFF10'));
   switch (u) {
     case u'+':
-    case u'\uFF0B':
-      return '+';
+    case u'\uFF0B': return '+';
     case u'-':
     case u'\uFF0D':
-    case u'\u2212':
-      return '-';
+    case u'\u2212': return '-';
     case u'.':
-    case u'\uFF0E':
-      return '.';
+    case u'\uFF0E': return '.';
     case u'e':
     case u'E':
     case u'\uFF45':
-    case u'\uFF25':
-      return 'e';
-    default:
-      return 0;
+    case u'\uFF25': return 'e';
+    default: return 0;
   }
 }
 

@@ -34,6 +34,7 @@ TEST(NumberFromText, ReadsTheNumberTheTextBeginsWith) {
     const char16_t* text;
     double expected;
   };
+  // clang-format off
   const Case cases[] = {
       {u"6", 6},          {u"1e3", 1000},     {u"1E3", 1000},      {u"12abc", 12},     {u".5", 0.5},
       {u"5.", 5},         {u"-.5", -0.5},     {u"+7", 7},          {u"1.2.3", 1.2},    {u"1e", 1},
@@ -57,6 +58,7 @@ TEST(NumberFromText, ReadsTheNumberTheTextBeginsWith) {
       {u"9007199254740993", 9007199254740992.0},  {u"2.2250738585072011e-308", 2.2250738585072011e-308},
       {u"0.30000000000000004", 0.30000000000000004},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const QStringView text(c.text);
     EXPECT_EQ(NumberFromText(text), c.expected) << text.toString().toStdString();
@@ -75,8 +77,8 @@ TEST(NumberFromText, ReadsLongDigitStrings) {
 }
 
 TEST(NumberFromText, NumbersBeyondTheDoubleRangeOverflow) {
-  for (const char16_t* text : {u"1e400", u"-1e400", u"1e99999999999999999999",
-                               u"\uFF11\uFF45\uFF14\uFF10\uFF10", u"1.79769313486232e308"}) {
+  for (const char16_t* text :
+       {u"1e400", u"-1e400", u"1e99999999999999999999", u"\uFF11\uFF45\uFF14\uFF10\uFF10", u"1.79769313486232e308"}) {
     EXPECT_TRUE(RaisesOverflow([&] { NumberFromText(text); })) << QStringView(text).toString().toStdString();
   }
   QString many = QStringLiteral("1") + QString(400, u'0');
@@ -88,6 +90,7 @@ TEST(TextFromNumber, WritesTheGeneralForm) {
     double value;
     const char* expected;
   };
+  // clang-format off
   const Case cases[] = {
       {6, "6"},
       {-3, "-3"},
@@ -121,6 +124,7 @@ TEST(TextFromNumber, WritesTheGeneralForm) {
       {-std::numeric_limits<double>::infinity(), "-1.#INF"},
       {std::numeric_limits<double>::quiet_NaN(), "1.#QNAN"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(TextFromNumber(c.value).toStdString(), c.expected) << "value " << c.value;
   }
@@ -164,8 +168,10 @@ TEST(TextFromNumber, ReadsBackAsTheNumberRoundedTo15Digits) {
 }
 
 TEST(IntegerPart, RoundsDown) {
+  // clang-format off
   const double cases[][2] = {{2.7, 2}, {-2.5, -3}, {-0.5, -1}, {3, 3}, {-3, -3}, {0.0, 0}, {1e300, 1e300},
                              {-4503599627370495.5, -4503599627370496.0}};
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(IntegerPart(c[0]), c[1]) << c[0];
 }
 
@@ -190,26 +196,41 @@ TEST(RoundToInteger, RoundsHalvesToEvenAndChecksTheRange) {
   constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
   constexpr double kInf = std::numeric_limits<double>::infinity();
   // Halves and near-halves, shared by all types.
+  // clang-format off
   const std::initializer_list<RoundCase> common = {
       {2.5, 2, false},   {3.5, 4, false},   {9.5, 10, false}, {0.5, 0, false},  {1.5, 2, false},
       {-0.5, 0, false},  {2.4, 2, false},   {2.6, 3, false},  {0.49999999999999994, 0, false},
       {2.5000000000000004, 3, false},       {kNan, 0, true},  {kInf, 0, true},  {-kInf, 0, true},
       {1e300, 0, true},
   };
+  // clang-format on
   CheckRounding<std::uint8_t>(common, "uint8");
   CheckRounding<std::int16_t>(common, "int16");
   CheckRounding<std::int32_t>(common, "int32");
 
-  CheckRounding<std::uint8_t>({{255.4, 255, false}, {254.5, 254, false}, {255.5, 0, true}, {256, 0, true},
-                               {-0.4, 0, false}, {-0.6, 0, true}, {-1, 0, true}},
+  CheckRounding<std::uint8_t>({{255.4, 255, false},
+                               {254.5, 254, false},
+                               {255.5, 0, true},
+                               {256, 0, true},
+                               {-0.4, 0, false},
+                               {-0.6, 0, true},
+                               {-1, 0, true}},
                               "uint8");
-  CheckRounding<std::int16_t>({{-2.5, -2, false}, {-3.5, -4, false}, {32767.4, 32767, false},
-                               {32767.5, 0, true}, {-32768.5, -32768, false}, {-32768.6, 0, true},
+  CheckRounding<std::int16_t>({{-2.5, -2, false},
+                               {-3.5, -4, false},
+                               {32767.4, 32767, false},
+                               {32767.5, 0, true},
+                               {-32768.5, -32768, false},
+                               {-32768.6, 0, true},
                                {-32769, 0, true}},
                               "int16");
-  CheckRounding<std::int32_t>({{2147483647.4, 2147483647, false}, {2147483646.5, 2147483646, false},
-                               {2147483647.5, 0, true}, {-2147483648.5, -2147483648, false},
-                               {-2147483648.6, 0, true}, {-2147483649.0, 0, true}, {-1e10, 0, true}},
+  CheckRounding<std::int32_t>({{2147483647.4, 2147483647, false},
+                               {2147483646.5, 2147483646, false},
+                               {2147483647.5, 0, true},
+                               {-2147483648.5, -2147483648, false},
+                               {-2147483648.6, 0, true},
+                               {-2147483649.0, 0, true},
+                               {-1e10, 0, true}},
                               "int32");
 }
 

@@ -13,10 +13,10 @@ namespace rt {
 
 // Error numbers as the form engine's users know them; the texts are in ErrorText().
 enum ErrorNumber : int {
-  kErrInvalidCall = 5,         // an argument outside what the operation accepts
-  kErrOverflow = 6,            // a number does not fit the type it is converted to
+  kErrInvalidCall = 5,  // an argument outside what the operation accepts
+  kErrOverflow = 6,     // a number does not fit the type it is converted to
   kErrOutOfMemory = 7,
-  kErrSubscript = 9,           // an index outside an array
+  kErrSubscript = 9,  // an index outside an array
   kErrDivisionByZero = 11,
   kErrTypeMismatch = 13,
   kErrBadFileName = 52,
@@ -25,9 +25,9 @@ enum ErrorNumber : int {
   kErrPermissionDenied = 70,
   kErrPathFileAccess = 75,
   kErrPathNotFound = 76,
-  kErrNoSuchElement = 340,     // a control array element that is not loaded
-  kErrAlreadyLoaded = 360,     // a control array element that is loaded already
-  kErrInvalidProperty = 380,   // a property set to a value it cannot take (a negative width)
+  kErrNoSuchElement = 340,    // a control array element that is not loaded
+  kErrAlreadyLoaded = 360,    // a control array element that is loaded already
+  kErrInvalidProperty = 380,  // a property set to a value it cannot take (a negative width)
   kErrInvalidPicture = 481,
 };
 

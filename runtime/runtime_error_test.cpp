@@ -11,6 +11,7 @@ namespace {
 TEST(RunStatements, SkipsFailingStatementsAndReportsEach) {
   std::vector<int> ran;
   std::vector<int> errors;
+  // clang-format off
   const auto last = RunStatements(
       {
           [&] { ran.push_back(1); },
@@ -23,6 +24,7 @@ TEST(RunStatements, SkipsFailingStatementsAndReportsEach) {
           [&] { ran.push_back(5); },
       },
       [&](const RuntimeError& e) { errors.push_back(e.Number()); });
+  // clang-format on
   EXPECT_EQ(ran, (std::vector<int>{1, 3, 5}));
   EXPECT_EQ(errors, (std::vector<int>{kErrInvalidProperty, kErrOverflow}));
   ASSERT_TRUE(last);

@@ -18,8 +18,10 @@ int& EndCount();
 // cannot send characters outside ASCII). "\n" presses Return.
 inline void Type(QWidget* widget, const QString& text) {
   for (QChar ch : text) {
-    if (ch == u'\n') QTest::keyClick(widget, Qt::Key_Return);
-    else QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    if (ch == u'\n')
+      QTest::keyClick(widget, Qt::Key_Return);
+    else
+      QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
   }
 }
 
