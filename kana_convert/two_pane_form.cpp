@@ -54,36 +54,28 @@ void TwoPaneForm::SetForwardPair(QString source, QString target) {
 
 void TwoPaneForm::AfterCommand(QStringView, QStringView) {}
 
-void TwoPaneForm::mnuTransR_Click() {
-  // Copies: a nested command may change the pair's slots while this one runs.
-  const QString source = forwardSource_;
-  const QString target = forwardTarget_;
-  txtTamuzel->SetText(TranslateByTable(txtJapanese->Text(), source, target));
-  AfterCommand(source, target);
-}
+void TwoPaneForm::mnuTransR_Click() { TranslatePane(txtJapanese, txtTamuzel, forwardSource_, forwardTarget_); }
 
-void TwoPaneForm::mnuTransJ_Click() {
-  const QString source = forwardTarget_;
-  const QString target = forwardSource_;
-  txtJapanese->SetText(TranslateByTable(txtTamuzel->Text(), source, target));
+void TwoPaneForm::mnuTransJ_Click() { TranslatePane(txtTamuzel, txtJapanese, forwardTarget_, forwardSource_); }
+
+// Takes the tables by value: a nested command may change the pair while this one runs.
+void TwoPaneForm::TranslatePane(rt::TextBox* from, rt::TextBox* to, QString source, QString target) {
+  to->SetText(TranslateByTable(from->Text(), source, target));
   AfterCommand(source, target);
 }
 
 void TwoPaneForm::mnuTransAuto_Click() { transAuto_->SetChecked(!transAuto_->Checked()); }
 
+void TwoPaneForm::txtJapanese_Change() { TranslateAutomatically(&TwoPaneForm::mnuTransR_Click); }
+
+void TwoPaneForm::txtTamuzel_Change() { TranslateAutomatically(&TwoPaneForm::mnuTransJ_Click); }
+
 // The check mark of the automatic mode is also the guard: it is cleared while the translation
 // writes the other pane, so that pane's own Change does not translate back.
-void TwoPaneForm::txtJapanese_Change() {
+void TwoPaneForm::TranslateAutomatically(void (TwoPaneForm::*command)()) {
   if (!transAuto_ || !transAuto_->Checked()) return;
   transAuto_->SetChecked(false);
-  mnuTransR_Click();
-  transAuto_->SetChecked(true);
-}
-
-void TwoPaneForm::txtTamuzel_Change() {
-  if (!transAuto_ || !transAuto_->Checked()) return;
-  transAuto_->SetChecked(false);
-  mnuTransJ_Click();
+  (this->*command)();
   transAuto_->SetChecked(true);
 }
 

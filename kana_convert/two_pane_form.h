@@ -54,6 +54,9 @@ class TwoPaneForm : public rt::Form {
   void Form_Unload();
 
  private:
+  void TranslatePane(rt::TextBox* from, rt::TextBox* to, QString source, QString target);
+  void TranslateAutomatically(void (TwoPaneForm::*command)());
+
   rt::MenuItem* transAuto_ = nullptr;
   QString forwardSource_;
   QString forwardTarget_;

@@ -48,6 +48,12 @@ Qt::Alignment QtAlign(Align align) {
   return Qt::AlignLeft;
 }
 
+// The fields every kind's design shares.
+template <typename Design>
+Control::Common CommonOf(const Design& d) {
+  return {d.name, d.index, d.rect, d.tabIndex, d.visible, d.enabled, d.font};
+}
+
 // Labels and pictures report clicks through these small widget classes.
 class ClickLabel : public QLabel {
  public:
@@ -158,10 +164,7 @@ Control::Common Control::CurrentCommon() const {
 // Label
 
 Label::Label(Form& form, QWidget* parent, const Design& d)
-    : Control(form, new ClickLabel(parent), {d.name, d.index, d.rect, d.tabIndex, d.visible, d.enabled, d.font}),
-      caption_(d.caption),
-      align_(d.align),
-      border_(d.border) {
+    : Control(form, new ClickLabel(parent), CommonOf(d)), caption_(d.caption), align_(d.align), border_(d.border) {
   auto* label = static_cast<ClickLabel*>(Widget());
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
@@ -245,8 +248,7 @@ static QWidget* MakeTextWidget(QWidget* parent, bool multiLine) {
 }
 
 TextBox::TextBox(Form& form, QWidget* parent, const Design& d)
-    : Control(form, MakeTextWidget(parent, d.multiLine),
-              {d.name, d.index, d.rect, d.tabIndex, d.visible, d.enabled, d.font}),
+    : Control(form, MakeTextWidget(parent, d.multiLine), CommonOf(d)),
       impl_(std::make_unique<Impl>()),
       multiLine_(d.multiLine),
       scrollBars_(d.scrollBars),
@@ -410,7 +412,7 @@ TextBox::Design TextBox::CurrentDesign() const {
 // CommandButton
 
 CommandButton::CommandButton(Form& form, QWidget* parent, const Design& d)
-    : Control(form, new QPushButton(parent), {d.name, d.index, d.rect, d.tabIndex, d.visible, d.enabled, d.font}),
+    : Control(form, new QPushButton(parent), CommonOf(d)),
       caption_(d.caption),
       isDefault_(d.isDefault),
       isCancel_(d.isCancel) {
@@ -439,9 +441,7 @@ CommandButton::Design CommandButton::CurrentDesign() const {
 // CheckBox
 
 CheckBox::CheckBox(Form& form, QWidget* parent, const Design& d)
-    : Control(form, new QCheckBox(parent), {d.name, d.index, d.rect, d.tabIndex, d.visible, d.enabled, d.font}),
-      caption_(d.caption),
-      value_(d.value) {
+    : Control(form, new QCheckBox(parent), CommonOf(d)), caption_(d.caption), value_(d.value) {
   auto* box = static_cast<QCheckBox*>(Widget());
   box->setText(caption_);
   box->setTristate(value_ == 2);
@@ -475,8 +475,7 @@ CheckBox::Design CheckBox::CurrentDesign() const {
 // OptionButton
 
 OptionButton::OptionButton(Form& form, QWidget* parent, const Design& d)
-    : Control(form, new QRadioButton(parent), {d.name, d.index, d.rect, d.tabIndex, d.visible, d.enabled, d.font}),
-      caption_(d.caption) {
+    : Control(form, new QRadioButton(parent), CommonOf(d)), caption_(d.caption) {
   auto* button = static_cast<QRadioButton*>(Widget());
   button->setText(caption_);
   button->setChecked(d.value);
@@ -513,8 +512,7 @@ OptionButton::Design OptionButton::CurrentDesign() const {
 // Frame
 
 Frame::Frame(Form& form, QWidget* parent, const Design& d)
-    : Control(form, new QGroupBox(parent), {d.name, d.index, d.rect, d.tabIndex, d.visible, d.enabled, d.font}),
-      caption_(d.caption) {
+    : Control(form, new QGroupBox(parent), CommonOf(d)), caption_(d.caption) {
   static_cast<QGroupBox*>(Widget())->setTitle(caption_);
 }
 
@@ -532,8 +530,7 @@ Frame::Design Frame::CurrentDesign() const {
 // ListBox
 
 ListBox::ListBox(Form& form, QWidget* parent, const Design& d)
-    : Control(form, new QListWidget(parent), {d.name, d.index, d.rect, d.tabIndex, d.visible, d.enabled, d.font}),
-      sorted_(d.sorted) {
+    : Control(form, new QListWidget(parent), CommonOf(d)), sorted_(d.sorted) {
   auto* list = static_cast<QListWidget*>(Widget());
   list->setUniformItemSizes(true);
   list->setSortingEnabled(sorted_);
@@ -587,9 +584,7 @@ ListBox::Design ListBox::CurrentDesign() const {
 // PictureBox
 
 PictureBox::PictureBox(Form& form, QWidget* parent, const Design& d)
-    : Control(form, new PictureWidget(parent), {d.name, d.index, d.rect, d.tabIndex, d.visible, d.enabled, d.font}),
-      border_(d.border),
-      autoRedraw_(d.autoRedraw) {
+    : Control(form, new PictureWidget(parent), CommonOf(d)), border_(d.border), autoRedraw_(d.autoRedraw) {
   auto* picture = static_cast<PictureWidget*>(Widget());
   if (border_) picture->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   picture->pressed = [this](QMouseEvent* event) {

@@ -103,7 +103,9 @@ class Control {
   QWidget* Widget() const { return widget_; }
   Form& Owner() const { return form_; }
 
- protected:
+ public:
+  // What every kind's design holds (each Design repeats these fields so a design stays one flat,
+  // designated-initializer row).
   struct Common {
     QString name;
     int index = -1;
@@ -113,6 +115,8 @@ class Control {
     bool enabled = true;
     std::optional<FontSpec> font;  // the window's font when not given
   };
+
+ protected:
   Control(Form& form, QWidget* widget, const Common& common);
   Common CurrentCommon() const;
 

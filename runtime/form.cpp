@@ -171,16 +171,15 @@ int KeyCodeOf(const QKeyEvent* event) {
 
 }  // namespace
 
-Form::Form(const FormDesign& design)
-    : name_(design.name), caption_(design.caption), font_(design.font), design_(design) {
+Form::Form(const FormDesign& design) : caption_(design.caption), design_(design) {
   auto* window = new FormWindow(*this);
   window_ = window;
-  window_->setObjectName(name_);
+  window_->setObjectName(design.name);
   window_->setAttribute(Qt::WA_DeleteOnClose, false);
   window_->setWindowTitle(caption_);
-  window_->setFont(internal::QtFont(font_));
+  window_->setFont(internal::QtFont(design.font));
   client_ = new QWidget(window_);
-  client_->setObjectName(name_ + QStringLiteral("_client"));
+  client_->setObjectName(design.name + QStringLiteral("_client"));
   window_->setCentralWidget(client_);
   if (!design.icon.isEmpty()) window_->setWindowIcon(QIcon(design.icon));
 
@@ -430,26 +429,28 @@ void Form::RaiseResizeIfChanged(bool force) {
 void Form::HandleKey(QEvent* event) {
   auto* key = static_cast<QKeyEvent*>(event);
   const quint32 scan = key->nativeScanCode();
-  const quint32 held = scan ? scan : static_cast<quint32>(key->key()) | 0x80000000u;
+  // Which key this is: its scan code, or (where the platform gives none) Qt's key.
+  const quint32 keyId = scan ? scan : static_cast<quint32>(key->key()) | 0x80000000u;
   const int shift = internal::ShiftFromModifiers(key->modifiers());
   if (event->type() == QEvent::KeyPress) {
-    auto repeat = std::find_if(heldReleases_.begin(), heldReleases_.end(),
-                               [&](const HeldRelease& r) { return r.held == held && r.timestamp == key->timestamp(); });
-    if (repeat != heldReleases_.end()) {
-      heldReleases_.erase(repeat);
+    auto repeat = std::find_if(pendingReleases_.begin(), pendingReleases_.end(), [&](const PendingRelease& r) {
+      return r.key == keyId && r.timestamp == key->timestamp();
+    });
+    if (repeat != pendingReleases_.end()) {
+      pendingReleases_.erase(repeat);
     } else {
       FlushKeyReleases();
     }
     const int code = KeyCodeOf(key);
-    heldKeys_[held] = code;
+    pressedKeys_[keyId] = code;
     if (keyDown_) RunHandler([&] { keyDown_(code, shift); });
     return;
   }
   if (key->isAutoRepeat()) return;
-  auto it = heldKeys_.find(held);
-  const int code = it != heldKeys_.end() ? it->second : KeyCodeOf(key);
+  auto it = pressedKeys_.find(keyId);
+  const int code = it != pressedKeys_.end() ? it->second : KeyCodeOf(key);
   if (scan && QGuiApplication::platformName() == u"xcb") {
-    heldReleases_.push_back({held, code, shift, key->timestamp()});
+    pendingReleases_.push_back({keyId, code, shift, key->timestamp()});
     if (!releaseTimer_) {
       releaseTimer_ = std::make_unique<QTimer>();
       releaseTimer_->setSingleShot(true);
@@ -458,15 +459,15 @@ void Form::HandleKey(QEvent* event) {
     releaseTimer_->start(60);
     return;
   }
-  if (it != heldKeys_.end()) heldKeys_.erase(it);
+  if (it != pressedKeys_.end()) pressedKeys_.erase(it);
   if (keyUp_) RunHandler([&] { keyUp_(code, shift); });
 }
 
 void Form::FlushKeyReleases() {
-  while (!heldReleases_.empty()) {
-    const HeldRelease release = heldReleases_.front();
-    heldReleases_.erase(heldReleases_.begin());
-    heldKeys_.erase(release.held);
+  while (!pendingReleases_.empty()) {
+    const PendingRelease release = pendingReleases_.front();
+    pendingReleases_.erase(pendingReleases_.begin());
+    pressedKeys_.erase(release.key);
     if (keyUp_) RunHandler([&] { keyUp_(release.code, release.shift); });
   }
 }

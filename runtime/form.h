@@ -56,7 +56,7 @@ class Form {
   Form(const Form&) = delete;
   Form& operator=(const Form&) = delete;
 
-  const QString& Name() const { return name_; }
+  const QString& Name() const { return design_.name; }
   const QString& Caption() const { return caption_; }
   // Raises no event.
   void SetCaption(const QString& caption);
@@ -100,7 +100,7 @@ class Form {
   QMainWindow* Window() const { return window_; }
   // The widget of the client area.
   QWidget* Client() const { return client_; }
-  const FontSpec& Font() const { return font_; }
+  const FontSpec& Font() const { return design_.font; }
 
   // Adds a control of kind T to the window or to a frame. Controls are added in design order:
   // an earlier control lies over a later one where they overlap.
@@ -140,7 +140,7 @@ class Form {
   void HandleStateChange();
   bool HandleClose();
   void HandleKey(QEvent* event);
-  // Delivers the KeyUp events held back to tell auto-repeat from real releases (see HandleKey);
+  // Delivers the KeyUp events kept pending to tell auto-repeat from real releases (see HandleKey);
   // a timer's tick does this first for every window, so a handler never misses a release.
   void FlushKeyReleases();
   static void FlushAllKeyReleases();
@@ -153,9 +153,7 @@ class Form {
   void RaiseResizeIfChanged(bool force);
   void FocusFirst();
 
-  QString name_;
   QString caption_;
-  FontSpec font_;
   FormDesign design_;
   QMainWindow* window_;  // owned; deleted in the destructor
   QWidget* client_;
@@ -173,14 +171,14 @@ class Form {
   double lastScaleWidth_ = -1;
   double lastScaleHeight_ = -1;
   rt::WindowState lastState_ = rt::WindowState::Normal;
-  std::map<quint32, int> heldKeys_;  // scan code to the key code its KeyDown reported
-  struct HeldRelease {
-    quint32 held;
+  std::map<quint32, int> pressedKeys_;  // a key (its scan code) to the code its KeyDown reported
+  struct PendingRelease {
+    quint32 key;
     int code;
     int shift;
     quint64 timestamp;
   };
-  std::vector<HeldRelease> heldReleases_;
+  std::vector<PendingRelease> pendingReleases_;
   std::unique_ptr<QTimer> releaseTimer_;
   Handler load_;
   Handler resize_;
