@@ -164,8 +164,13 @@ Control::Common Control::CurrentCommon() const {
 // Label
 
 Label::Label(Form& form, QWidget* parent, const Design& d)
-    : Control(form, new ClickLabel(parent), CommonOf(d)), caption_(d.caption), align_(d.align), border_(d.border) {
+    : Control(form, new ClickLabel(parent), CommonOf(d)),
+      caption_(d.caption),
+      align_(d.align),
+      border_(d.border),
+      dropTarget_(d.dropTarget) {
   auto* label = static_cast<ClickLabel*>(Widget());
+  if (dropTarget_) AttachDropSite(label);
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   label->setAlignment(QtAlign(align_) | Qt::AlignTop);
@@ -183,7 +188,8 @@ void Label::SetCaption(const QString& caption) {
 
 Label::Design Label::CurrentDesign() const {
   const Common c = CurrentCommon();
-  return Design{c.name, c.index, caption_, c.rect, align_, border_, c.tabIndex, c.visible, c.enabled, c.font};
+  return Design{c.name,    c.index,   caption_, c.rect, align_, border_, c.tabIndex,
+                c.visible, c.enabled, c.font,   dropTarget_};
 }
 
 // ---------------------------------------------------------------------------------------------

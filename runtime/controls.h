@@ -6,6 +6,7 @@
 // escapes a handler started by the user is reported in a message box instead of ending the program.
 #pragma once
 
+#include "drops.h"
 #include "picture.h"
 
 #include <QString>
@@ -137,7 +138,8 @@ class Control {
 
 // ---------------------------------------------------------------------------------------------
 
-class Label : public Control {
+// A label; with dropTarget set it takes drops of files (see DropSite).
+class Label : public Control, public DropSite {
  public:
   struct Design {
     QString name;
@@ -150,6 +152,7 @@ class Label : public Control {
     bool visible = true;
     bool enabled = true;
     std::optional<FontSpec> font;
+    bool dropTarget = false;
   };
   Label(Form& form, QWidget* parent, const Design& design);
 
@@ -164,6 +167,7 @@ class Label : public Control {
   QString caption_;
   Align align_;
   bool border_;
+  bool dropTarget_;
   Handler click_;
 };
 

@@ -197,6 +197,8 @@ Form::Form(const FormDesign& design) : caption_(design.caption), design_(design)
     window_->move(PixelsFromTwips(design.position->left), PixelsFromTwips(design.position->top));
   }
 
+  if (design.dropTarget) AttachDropSite(client_);
+
   filter_ = std::make_unique<FormFilter>(*this, client_);
   client_->installEventFilter(filter_.get());
   qApp->installEventFilter(filter_.get());

@@ -47,9 +47,10 @@ struct FormDesign {
   WindowState windowState = WindowState::Normal;
   QString icon;   // a file or resource path; empty for none
   FontSpec font;  // the window's font, and its controls' unless they name one
+  bool dropTarget = false;  // the window takes drops of files over its client area (see DropSite)
 };
 
-class Form {
+class Form : public DropSite {
  public:
   explicit Form(const FormDesign& design);
   virtual ~Form();

@@ -1,0 +1,39 @@
+// The system code page: the character set of the user's locale, in which the programs read and
+// write text files and show bytes from files.
+//
+// UTF-8 on today's desktops (and in the bare C or POSIX locale); CP932 where the locale names a
+// Shift_JIS set (SJIS, SHIFT_JIS, CP932, WINDOWS-31J). Conversion goes through glibc's iconv and
+// is strict: bytes that are not valid in the code page are an error, never a silent replacement.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace rt {
+
+enum class CodePage { Utf8, Cp932 };
+
+// The code page of the process's locale (LC_CTYPE as set by setlocale(LC_ALL, ""), which the
+// application does at start).
+CodePage SystemCodePage();
+// The code page a locale character set name stands for: "SJIS", "shift_jis", "CP932" and
+// "WINDOWS-31J" give Cp932, everything else Utf8.
+CodePage CodePageFromCharset(QByteArrayView charset);
+
+// Decodes bytes strictly; nullopt when some byte sequence is not valid in the code page.
+//   DecodeStrict("\x82\xa0", CodePage::Cp932) == u"あ"
+std::optional<QString> DecodeStrict(QByteArrayView bytes, CodePage codePage = SystemCodePage());
+// Decodes bytes for display: every byte that does not start a valid sequence becomes U+FFFD.
+QString DecodeForDisplay(QByteArrayView bytes, CodePage codePage = SystemCodePage());
+// Encodes text strictly; nullopt when a character has no encoding in the code page.
+std::optional<QByteArray> EncodeStrict(QStringView text, CodePage codePage = SystemCodePage());
+// Whether decoding and encoding again gives back exactly these bytes. CP932 maps some byte
+// sequences onto others (the NEC-selected rows come back as IBM rows), so a program that rewrites
+// a file checks this before changing anything.
+bool RoundTrips(QByteArrayView bytes, CodePage codePage = SystemCodePage());
+
+}  // namespace rt

@@ -1,0 +1,2 @@
+// (being written)
+#include "safe_file.h"

@@ -1,0 +1,57 @@
+// File operations that never lose the user's data: a rename that never replaces, a whole-file
+// rewrite that is atomic, a new file that never takes an existing name, and the checks of a file
+// name. Every failure comes back with the system's reason, for a message in Japanese.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+namespace rt {
+
+// The outcome of a file operation: success, or the errno the system gave.
+class FileStatus {
+ public:
+  FileStatus() = default;
+  static FileStatus Error(int errorNumber) { return FileStatus(errorNumber); }
+
+  bool Ok() const { return error_ == 0; }
+  explicit operator bool() const { return Ok(); }
+  int ErrorNumber() const { return error_; }
+  // The reason in Japanese, "同じ名前のファイルが既にあります。" for EEXIST, etc.
+  QString Reason() const;
+
+ private:
+  explicit FileStatus(int errorNumber) : error_(errorNumber) {}
+  int error_ = 0;
+};
+
+// Renames `from` to `to` and never replaces an existing `to` (renameat2 RENAME_NOREPLACE; on a
+// file system that refuses the flag, link and unlink, which cannot replace either). A target that
+// exists but is the same file as `from` under another letter case (a file system that ignores
+// case) is renamed through a temporary name, so a change of case alone works everywhere.
+// An existing target gives EEXIST.
+FileStatus RenameNoReplace(const QString& from, const QString& to);
+
+// Reads a whole file.
+FileStatus ReadWholeFile(const QString& path, QByteArray& contents);
+
+// Replaces the contents of an existing file atomically: the new text is written whole into a
+// temporary file in the same folder, flushed to disk, given the original's mode and owner, and
+// renamed over the original; the folder is synced. On any failure the original is untouched and
+// no temporary file is left. A symbolic link is followed: its target is rewritten.
+FileStatus RewriteFile(const QString& path, QByteArrayView contents);
+
+// Creates a file that must not exist yet, with these contents. The contents are written to a
+// temporary file and linked to `path`, so an existing file is never replaced (EEXIST, also when
+// another program creates `path` meanwhile) and no half-written file ever appears under `path`.
+FileStatus CreateNewFile(const QString& path, QByteArrayView contents);
+
+// Whether `name` can be the name of a file in `folder`: not empty, not "." or "..", no '/' and no
+// NUL (EINVAL), and not longer than the folder's file system allows (ENAMETOOLONG).
+FileStatus CheckFileName(const QString& folder, const QString& name);
+
+// Whether something of this name exists (a dangling symbolic link counts).
+bool PathExists(const QString& path);
+
+}  // namespace rt
