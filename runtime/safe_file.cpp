@@ -1,2 +1,272 @@
-// (being written)
+// Safe file operations over the POSIX calls: no replaced file, no empty or half-written file.
 #include "safe_file.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace rt {
+
+namespace {
+
+QByteArray Native(const QString& path) { return QFile::encodeName(path); }
+
+// The folder part of a native path, "." for a bare name.
+QByteArray FolderOf(const QByteArray& path) {
+  const qsizetype slash = path.lastIndexOf('/');
+  if (slash < 0) return ".";
+  if (slash == 0) return "/";
+  return path.left(slash);
+}
+
+QByteArray NameOf(const QByteArray& path) { return path.mid(path.lastIndexOf('/') + 1); }
+
+// Closes a descriptor at the end of a scope unless released.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int Get() const { return fd_; }
+  // Closes now and reports the error that close() gave (a network file system reports late
+  // write errors there).
+  int Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+int WriteAll(int fd, QByteArrayView bytes) {
+  const char* p = bytes.data();
+  qsizetype left = bytes.size();
+  while (left > 0) {
+    const ssize_t written = ::write(fd, p, static_cast<size_t>(std::min<qsizetype>(left, 1 << 30)));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    p += written;
+    left -= written;
+  }
+  return 0;
+}
+
+void SyncFolder(const QByteArray& folder) {
+  const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);  // the data is safe already; a folder that cannot be synced changes nothing
+  ::close(fd);
+}
+
+// A new, empty file of mode 0600 beside `path` whose name begins with a dot and the target's
+// name, so that a user who sees one left after a crash knows where it came from.
+struct TempFile {
+  QByteArray path;
+  int fd = -1;
+};
+TempFile CreateTempBeside(const QByteArray& path) {
+  QByteArray name = NameOf(path);
+  if (name.size() > 200) name.truncate(200);  // room for the suffix within any name limit
+  QByteArray templ = FolderOf(path) + "/." + name + ".XXXXXX";
+  const int fd = ::mkostemp(templ.data(), O_CLOEXEC);
+  return {fd >= 0 ? templ : QByteArray(), fd};
+}
+
+// The same file under two names: same device, same inode.
+bool SameFile(const QByteArray& a, const QByteArray& b) {
+  struct stat sa, sb;
+  return ::lstat(a.constData(), &sa) == 0 && ::lstat(b.constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+int RenameExclusive(const QByteArray& from, const QByteArray& to) {
+  if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return 0;
+  const int error = errno;
+  if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP) return error;
+  // A file system without the flag: a hard link cannot replace either. Folders and file systems
+  // without hard links are refused rather than risk replacing something.
+  if (::link(from.constData(), to.constData()) != 0) return errno == EEXIST ? EEXIST : error;
+  if (::unlink(from.constData()) != 0) {
+    const int unlinkError = errno;
+    ::unlink(to.constData());
+    return unlinkError;
+  }
+  return 0;
+}
+
+}  // namespace
+
+QString FileStatus::Reason() const {
+  switch (error_) {
+    case 0: return {};
+    case kNotRegularFile: return QStringLiteral("通常のファイルではありません。");
+    case EEXIST: return QStringLiteral("同じ名前のファイルが既にあります。");
+    case ENOENT: return QStringLiteral("ファイルまたはフォルダーが見つかりません。");
+    case EACCES:
+    case EPERM: return QStringLiteral("アクセスが拒否されました。");
+    case EROFS: return QStringLiteral("読み取り専用のドライブです。");
+    case ENOSPC:
+    case EDQUOT: return QStringLiteral("ディスクの空き領域が足りません。");
+    case EIO: return QStringLiteral("ディスクの読み書きでエラーが起きました。");
+    case ENAMETOOLONG: return QStringLiteral("名前が長すぎます。");
+    case EINVAL: return QStringLiteral("名前が正しくありません。");
+    case EILSEQ: return QStringLiteral("名前に使えない文字が含まれています。");
+    case EISDIR: return QStringLiteral("ファイルではなくフォルダーです。");
+    case ENOTDIR: return QStringLiteral("パスの途中にフォルダーでないものがあります。");
+    case EBUSY:
+    case ETXTBSY: return QStringLiteral("ほかのプログラムが使用中です。");
+    case EXDEV: return QStringLiteral("別のドライブへは移せません。");
+    case ENOTEMPTY: return QStringLiteral("フォルダーが空ではありません。");
+    case ELOOP: return QStringLiteral("シンボリック リンクの連なりが多すぎます。");
+    case EFBIG: return QStringLiteral("ファイルが大きすぎます。");
+    case ENOMEM: return QStringLiteral("メモリが足りません。");
+    default: break;
+  }
+  return QStringLiteral("システム エラー %1 (%2)。").arg(error_).arg(QString::fromLocal8Bit(std::strerror(error_)));
+}
+
+FileStatus RenameNoReplace(const QString& from, const QString& to) {
+  const QByteArray source = Native(from), target = Native(to);
+  if (source == target) return {};
+  const int error = RenameExclusive(source, target);
+  if (error != EEXIST || !SameFile(source, target)) return error ? FileStatus::Error(error) : FileStatus();
+
+  // The target is this very file under another spelling: a file system that ignores case. Go
+  // through a free temporary name; the second step fails only if `to` is a separate entry after
+  // all (two hard links on a case-sensitive system), and then everything goes back.
+  TempFile temp = CreateTempBeside(target);
+  if (temp.fd < 0) return FileStatus::Error(errno);
+  ::close(temp.fd);
+  ::unlink(temp.path.constData());  // only the free name is wanted
+  if (const int e = RenameExclusive(source, temp.path)) return FileStatus::Error(e);
+  if (const int e = RenameExclusive(temp.path, target)) {
+    RenameExclusive(temp.path, source);
+    return FileStatus::Error(e);
+  }
+  return {};
+}
+
+FileStatus ReadWholeFile(const QString& path, QByteArray& contents) {
+  contents.clear();
+  // Non-blocking, so that a named pipe without a writer cannot hang the program; refused below.
+  FileDescriptor fd(::open(Native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (fd.Get() < 0) return FileStatus::Error(errno);
+  struct stat st;
+  if (::fstat(fd.Get(), &st) != 0) return FileStatus::Error(errno);
+  if (S_ISDIR(st.st_mode)) return FileStatus::Error(EISDIR);
+  if (!S_ISREG(st.st_mode)) return FileStatus::Error(FileStatus::kNotRegularFile);
+
+  // Read into a buffer of the size fstat gave; a file that grows meanwhile is read on in pieces,
+  // so a large file never needs twice its size in memory.
+  QByteArray bytes(static_cast<qsizetype>(st.st_size), Qt::Uninitialized);
+  qsizetype filled = 0;
+  char spill[65536];
+  for (;;) {
+    const bool inBuffer = filled < bytes.size();
+    char* into = inBuffer ? bytes.data() + filled : spill;
+    const size_t room = inBuffer ? static_cast<size_t>(std::min<qsizetype>(bytes.size() - filled, 1 << 30)) : sizeof spill;
+    const ssize_t got = ::read(fd.Get(), into, room);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return FileStatus::Error(errno);
+    }
+    if (got == 0) break;
+    if (!inBuffer) bytes.append(spill, got);
+    filled += got;
+  }
+  bytes.resize(filled);
+  contents = std::move(bytes);
+  return {};
+}
+
+FileStatus RewriteFile(const QString& path, QByteArrayView contents) {
+  // Follow a symbolic link: the file it names is the one the user means.
+  char* resolved = ::realpath(Native(path).constData(), nullptr);
+  if (!resolved) return FileStatus::Error(errno);
+  const QByteArray real(resolved);
+  std::free(resolved);
+  struct stat st;
+  if (::stat(real.constData(), &st) != 0) return FileStatus::Error(errno);
+  if (!S_ISREG(st.st_mode)) return FileStatus::Error(S_ISDIR(st.st_mode) ? EISDIR : FileStatus::kNotRegularFile);
+
+  TempFile temp = CreateTempBeside(real);
+  if (temp.fd < 0) return FileStatus::Error(errno);
+  FileDescriptor fd(temp.fd);
+  auto fail = [&](int error) {
+    if (fd.Get() >= 0) fd.Close();
+    ::unlink(temp.path.constData());
+    return FileStatus::Error(error);
+  };
+  if (const int e = WriteAll(fd.Get(), contents)) return fail(e);
+  // Owner first: changing the owner clears set-user-ID bits that the mode then restores. A file
+  // that would change hands (or group) by the rewrite is left alone.
+  struct stat mine;
+  if (::fstat(fd.Get(), &mine) != 0) return fail(errno);
+  if ((mine.st_uid != st.st_uid || mine.st_gid != st.st_gid) && ::fchown(fd.Get(), st.st_uid, st.st_gid) != 0) {
+    return fail(errno);
+  }
+  if (::fchmod(fd.Get(), st.st_mode & 07777) != 0) return fail(errno);
+  if (::fsync(fd.Get()) != 0) return fail(errno);
+  if (const int e = fd.Close()) return fail(e);
+  if (::rename(temp.path.constData(), real.constData()) != 0) return fail(errno);
+  SyncFolder(FolderOf(real));
+  return {};
+}
+
+FileStatus CreateNewFile(const QString& path, QByteArrayView contents) {
+  const QByteArray target = Native(path);
+  if (::access(target.constData(), F_OK) == 0) return FileStatus::Error(EEXIST);
+  TempFile temp = CreateTempBeside(target);
+  if (temp.fd < 0) return FileStatus::Error(errno);
+  FileDescriptor fd(temp.fd);
+  auto fail = [&](int error) {
+    if (fd.Get() >= 0) fd.Close();
+    ::unlink(temp.path.constData());
+    return FileStatus::Error(error);
+  };
+  if (const int e = WriteAll(fd.Get(), contents)) return fail(e);
+  // mkostemp makes 0600; a new file gets what the user's umask gives any new file.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(fd.Get(), 0666 & ~mask) != 0) return fail(errno);
+  if (::fsync(fd.Get()) != 0) return fail(errno);
+  if (const int e = fd.Close()) return fail(e);
+  // link() never replaces: a name another program took meanwhile gives EEXIST.
+  if (::link(temp.path.constData(), target.constData()) != 0) return fail(errno);
+  ::unlink(temp.path.constData());
+  SyncFolder(FolderOf(target));
+  return {};
+}
+
+FileStatus CheckFileName(const QString& folder, const QString& name) {
+  if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/') || name.contains(QChar(0))) {
+    return FileStatus::Error(EINVAL);
+  }
+  const QByteArray native = Native(name);
+  if (QFile::decodeName(native) != name) return FileStatus::Error(EILSEQ);
+  long limit = ::pathconf(Native(folder).constData(), _PC_NAME_MAX);
+  if (limit <= 0) limit = NAME_MAX;
+  if (native.size() > limit) return FileStatus::Error(ENAMETOOLONG);
+  return {};
+}
+
+bool PathExists(const QString& path) {
+  struct stat st;
+  return ::lstat(Native(path).constData(), &st) == 0;
+}
+
+}  // namespace rt

@@ -12,6 +12,9 @@ namespace rt {
 // The outcome of a file operation: success, or the errno the system gave.
 class FileStatus {
  public:
+  // Not an errno: the path names a pipe, a device or a socket, where a file was wanted.
+  static constexpr int kNotRegularFile = -1;
+
   FileStatus() = default;
   static FileStatus Error(int errorNumber) { return FileStatus(errorNumber); }
 
@@ -33,7 +36,7 @@ class FileStatus {
 // An existing target gives EEXIST.
 FileStatus RenameNoReplace(const QString& from, const QString& to);
 
-// Reads a whole file.
+// Reads a whole regular file; a folder gives EISDIR, a pipe or device kNotRegularFile at once.
 FileStatus ReadWholeFile(const QString& path, QByteArray& contents);
 
 // Replaces the contents of an existing file atomically: the new text is written whole into a

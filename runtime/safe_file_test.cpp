@@ -1,2 +1,151 @@
-// (being written)
+// Tests of the safe file operations over real files in a temporary folder.
+#include "safe_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace rt {
+namespace {
+
+class SafeFileTest : public ::testing::Test {
+ protected:
+  QString Path(const QString& name) const { return dir_.filePath(name); }
+  void Write(const QString& name, const QByteArray& bytes) const {
+    QFile file(Path(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+  QByteArray Read(const QString& name) const {
+    QByteArray bytes;
+    EXPECT_TRUE(ReadWholeFile(Path(name), bytes).Ok()) << name.toStdString();
+    return bytes;
+  }
+  // Every entry of the folder, hidden ones too: a left temporary file shows here.
+  QStringList Entries() const {
+    return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                       QDir::Name);
+  }
+
+  QTemporaryDir dir_;
+};
+
+TEST_F(SafeFileTest, RenameNeverReplaces) {
+  Write("a", "A");
+  Write("b", "B");
+  EXPECT_EQ(RenameNoReplace(Path("a"), Path("b")).ErrorNumber(), EEXIST);
+  ASSERT_EQ(::link(QFile::encodeName(Path("a")).constData(), QFile::encodeName(Path("a2")).constData()), 0);
+  // Two names of one file on a file system that tells case apart: still refused, nothing moved.
+  EXPECT_EQ(RenameNoReplace(Path("a"), Path("a2")).ErrorNumber(), EEXIST);
+  EXPECT_EQ(RenameNoReplace(Path("missing"), Path("c")).ErrorNumber(), ENOENT);
+  EXPECT_EQ(Entries(), (QStringList{"a", "a2", "b"}));
+  EXPECT_EQ(Read("a"), "A");
+  EXPECT_EQ(Read("b"), "B");
+
+  EXPECT_TRUE(RenameNoReplace(Path("a"), Path("A")).Ok());
+  EXPECT_TRUE(RenameNoReplace(Path("b"), Path("b")).Ok());
+  EXPECT_EQ(Entries(), (QStringList{"A", "a2", "b"}));
+  EXPECT_EQ(Read("A"), "A");
+  EXPECT_EQ(FileStatus::Error(EEXIST).Reason(), QStringLiteral("同じ名前のファイルが既にあります。"));
+}
+
+TEST_F(SafeFileTest, ReadRefusesWhatIsNoFileAtOnce) {
+  Write("empty", "");
+  EXPECT_EQ(Read("empty"), "");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(Path("pipe")).constData(), 0600), 0);
+  QByteArray bytes;
+  EXPECT_EQ(ReadWholeFile(Path("pipe"), bytes).ErrorNumber(), FileStatus::kNotRegularFile);  // no writer: no hang
+  EXPECT_EQ(ReadWholeFile(dir_.path(), bytes).ErrorNumber(), EISDIR);
+  EXPECT_EQ(ReadWholeFile(Path("missing"), bytes).ErrorNumber(), ENOENT);
+}
+
+TEST_F(SafeFileTest, RewriteKeepsModeAndFollowsLinks) {
+  Write("text", "old");
+  ASSERT_EQ(::chmod(QFile::encodeName(Path("text")).constData(), 0640), 0);
+  ASSERT_TRUE(QFile::link(Path("text"), Path("link")));
+
+  ASSERT_TRUE(RewriteFile(Path("link"), "new").Ok());
+  EXPECT_EQ(Read("text"), "new");
+  EXPECT_TRUE(QFileInfo(Path("link")).isSymLink());
+  struct stat st;
+  ASSERT_EQ(::stat(QFile::encodeName(Path("text")).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  EXPECT_EQ(RewriteFile(Path("missing"), "x").ErrorNumber(), ENOENT);
+  EXPECT_EQ(RewriteFile(dir_.path(), "x").ErrorNumber(), EISDIR);
+  EXPECT_EQ(Entries(), (QStringList{"link", "text"}));
+}
+
+TEST_F(SafeFileTest, CreateNewTakesNoExistingName) {
+  Write("taken", "mine");
+  EXPECT_EQ(CreateNewFile(Path("taken"), "theirs").ErrorNumber(), EEXIST);
+  EXPECT_EQ(Read("taken"), "mine");
+  ASSERT_TRUE(CreateNewFile(Path("new"), "data").Ok());
+  EXPECT_EQ(Read("new"), "data");
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  struct stat st;
+  ASSERT_EQ(::stat(QFile::encodeName(Path("new")).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+  EXPECT_EQ(CreateNewFile(Path("no/such/folder"), "x").ErrorNumber(), ENOENT);
+  EXPECT_EQ(Entries(), (QStringList{"new", "taken"}));
+}
+
+TEST_F(SafeFileTest, FileNames) {
+  struct Case {
+    QString name;
+    int error;
+  };
+  const Case cases[] = {
+      {"写真 001.jpg", 0},
+      {QString(255, u'a'), 0},
+      {QString(256, u'a'), ENAMETOOLONG},
+      {QString(85, u'あ'), 0},             // 255 bytes in UTF-8
+      {QString(86, u'あ'), ENAMETOOLONG},  // 258
+      {"", EINVAL},
+      {".", EINVAL},
+      {"..", EINVAL},
+      {"a/b", EINVAL},
+      {QStringLiteral("a") + QChar(0), EINVAL},
+      {QString(QChar(0xD800)), EILSEQ},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CheckFileName(dir_.path(), c.name).ErrorNumber(), c.error) << c.name.toStdString();
+  }
+}
+
+// The atomic rewrite on a disk that fills up: the original must survive whole. Needs a small
+// tmpfs of its own, which takes root.
+TEST_F(SafeFileTest, RewriteOnAFullDiskLeavesTheOriginal) {
+  const QByteArray mountPoint = QFile::encodeName(Path("small"));
+  ASSERT_EQ(::mkdir(mountPoint.constData(), 0700), 0);
+  if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << std::strerror(errno);
+  }
+  const QString file = Path("small/text");
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(20000, 'o'));
+  }
+  const FileStatus status = RewriteFile(file, QByteArray(100000, 'n'));
+  QByteArray after;
+  ReadWholeFile(file, after);
+  const QStringList left = QDir(Path("small")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  ::umount(mountPoint.constData());
+  EXPECT_EQ(status.ErrorNumber(), ENOSPC);
+  EXPECT_EQ(after, QByteArray(20000, 'o'));
+  EXPECT_EQ(left, QStringList{"text"});
+}
+
+}  // namespace
+}  // namespace rt
