@@ -1,0 +1,32 @@
+// Progression's window: three boxes for the first term, the common difference and the number of
+// terms, a button, and the list of the terms below them.
+#pragma once
+
+#include "form.h"
+#include "progression.h"
+#include "virtual_list.h"
+
+namespace progression {
+
+class FormMain : public rt::Form {
+ public:
+  FormMain();
+
+  rt::VirtualListBox* lstProgression;
+  rt::CommandButton* cmdCalcurate;
+  rt::TextBox* txtMax;
+  rt::TextBox* txtDistance;
+  rt::TextBox* txtFirst;
+  rt::Label* lblMax;
+  rt::Label* lblDistance;
+  rt::Label* lblFirst;
+
+ private:
+  void cmdCalcurate_Click();
+  void Form_Resize();
+
+  void ShowRefusal(const Refusal& refusal);
+  rt::TextBox* BoxOf(Box box) const;
+};
+
+}  // namespace progression

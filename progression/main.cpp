@@ -1,0 +1,11 @@
+// Progression: lists the terms of an arithmetic progression from its first term, common
+// difference and number of terms.
+#include "application.h"
+#include "form_main.h"
+
+int main(int argc, char** argv) {
+  rt::Application app(argc, argv, QStringLiteral("Progression"));
+  progression::FormMain form;
+  form.Show();
+  return app.Exec();
+}
