@@ -1,0 +1,114 @@
+// Tests of reading a file's first bytes: files of every length, read-only files, and the names
+// that are no regular file (missing, folder, named pipe, device), which must never block.
+#include "midi_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <chrono>
+#include <future>
+
+namespace kestrode {
+namespace {
+
+using Status = HeaderRead::Status;
+
+class MidiFileTest : public ::testing::Test {
+ protected:
+  QByteArray PathOf(const char* name) const { return QFile::encodeName(dir.filePath(name)); }
+  QByteArray Write(const char* name, const QByteArray& bytes) {
+    QFile file(dir.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return PathOf(name);
+  }
+
+  QTemporaryDir dir;
+};
+
+TEST_F(MidiFileTest, ReadsUpToFourteenBytesOfARegularFile) {
+  const QByteArray header("MThd\0\0\0\x06\0\x01\0\x02\x01\xE0", 14);
+  struct Case {
+    const char* name;
+    QByteArray content;
+    QByteArray expected;
+  };
+  const Case cases[] = {
+      {"song.mid", header + QByteArray("MTrk\0\0\0\x04", 8), header},
+      {"exact.mid", header, header},
+      {"short.mid", QByteArray("MTh"), QByteArray("MTh")},
+      {"empty.mid", QByteArray(), QByteArray()},
+      {"名前 に 空白.MID", header, header},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HeaderRead read = ReadHeaderBytes(Write(c.name, c.content));
+    EXPECT_EQ(read.status, Status::Ok);
+    EXPECT_EQ(read.bytes, c.expected);
+  }
+  // Through a symbolic link, the file it points to.
+  ASSERT_EQ(::symlink(PathOf("song.mid").constData(), PathOf("link.mid").constData()), 0);
+  EXPECT_EQ(ReadHeaderBytes(PathOf("link.mid")).bytes, header);
+}
+
+TEST_F(MidiFileTest, AReadOnlyFileCanBeRead) {
+  const QByteArray path = Write("readonly.mid", "MThd");
+  ASSERT_EQ(::chmod(path.constData(), 0444), 0);
+  EXPECT_EQ(ReadHeaderBytes(path).status, Status::Ok);
+  if (::geteuid() != 0) return;
+  // Root may write anything, so also read it as a user who may not.
+  ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(77);
+    const HeaderRead read = ReadHeaderBytes(path);
+    ::_exit(read.status == Status::Ok && read.bytes == "MThd" ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot drop to an unprivileged user here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the file could not be read without the right to write it";
+}
+
+TEST_F(MidiFileTest, WhatIsNoRegularFileCannotBeOpened) {
+  ASSERT_TRUE(QDir(dir.path()).mkdir("folder.mid"));
+  const QByteArray missing = PathOf("missing.mid");
+  const QByteArray cases[] = {missing, PathOf("folder.mid"), "/dev/null", "", "\"" + missing + "\""};
+  for (const QByteArray& path : cases) {
+    SCOPED_TRACE(path.toStdString());
+    const HeaderRead read = ReadHeaderBytes(path);
+    EXPECT_EQ(read.status, Status::CannotOpen);
+    EXPECT_TRUE(read.bytes.isEmpty());
+  }
+}
+
+TEST_F(MidiFileTest, ANamedPipeIsRefusedAtOnce) {
+  const QByteArray fifo = PathOf("pipe.mid");
+  ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+  auto reading = std::async(std::launch::async, [&] { return ReadHeaderBytes(fifo); });
+  if (reading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    // Blocked waiting for a writer: be one for a moment so the test ends.
+    const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+    ADD_FAILURE() << "reading a named pipe blocked";
+  }
+  EXPECT_EQ(reading.get().status, Status::CannotOpen);
+}
+
+TEST_F(MidiFileTest, AFailedReadIsToldApartFromAFailedOpen) {
+  // A regular file whose read fails: the process's own memory at address 0, which is never mapped.
+  if (::access("/proc/self/mem", R_OK) != 0) GTEST_SKIP() << "/proc/self/mem is not readable here";
+  EXPECT_EQ(ReadHeaderBytes("/proc/self/mem").status, Status::ReadFailed);
+}
+
+}  // namespace
+}  // namespace kestrode

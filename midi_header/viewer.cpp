@@ -1,0 +1,66 @@
+// Kestrode's procedures: ShowMessage, ShowMidiHeader, PickMidiFile and the loop around them.
+#include "viewer.h"
+
+#include "codepage.h"
+#include "midi_file.h"
+#include "midi_header.h"
+
+#include <QFile>
+
+namespace kestrode {
+
+namespace {
+
+const QString kTitle = QStringLiteral("Kestrode");
+
+}  // namespace
+
+void ShowMessage(const QString& text, rt::MsgIcon icon) { rt::MsgBox(text, rt::MsgButtons::Ok, icon, kTitle); }
+
+void ShowMidiHeader(const QByteArray& nativePath) {
+  const HeaderRead read = ReadHeaderBytes(nativePath);
+  switch (read.status) {
+    case HeaderRead::Status::CannotOpen:
+      ShowMessage(QStringLiteral("ファイルが無いです！"), rt::MsgIcon::Exclamation);
+      return;
+    case HeaderRead::Status::ReadFailed:
+      ShowMessage(QStringLiteral("ファイル読み込みに失敗..."), rt::MsgIcon::Exclamation);
+      return;
+    case HeaderRead::Status::Ok:
+      ShowMessage(HeaderMessage(read.bytes, rt::SystemCodePage()), rt::MsgIcon::Information);
+      return;
+  }
+}
+
+bool PickMidiFile(OpenFileDialog& dialog, QByteArray& path) {
+  path.clear();
+  const OpenFileOutcome outcome =
+      dialog.Run({.title = QStringLiteral("ファイルを開く"), .filter = QStringLiteral("MIDI ファイル(*.mid)")});
+  if (outcome.path) {
+    path = QFile::encodeName(*outcome.path);
+    return true;
+  }
+  if (outcome.errorCode != 0) ShowMessage(QString::number(outcome.errorCode), rt::MsgIcon::Exclamation);
+  return false;
+}
+
+QByteArray PathFromArguments(int argc, const char* const* argv) {
+  QByteArray path;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) path += ' ';
+    path += argv[i];
+  }
+  return path;
+}
+
+int RunKestrode(const QByteArray& commandLinePath, OpenFileDialog& dialog) {
+  if (!commandLinePath.isEmpty()) {
+    ShowMidiHeader(commandLinePath);
+    return 0;
+  }
+  QByteArray path;
+  while (PickMidiFile(dialog, path)) ShowMidiHeader(path);
+  return 0;
+}
+
+}  // namespace kestrode

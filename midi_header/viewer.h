@@ -1,0 +1,35 @@
+// Kestrode's procedures: the open-file dialog loop and the message boxes around the header reading.
+// There is no window; the boxes go through the runtime's message box and are owned by none.
+#pragma once
+
+#include "dialogs.h"
+#include "open_file_dialog.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace kestrode {
+
+// One box with the program's title, OK only, and the icon.
+void ShowMessage(const QString& text, rt::MsgIcon icon);
+
+// Shows the header chunk of the file at nativePath with the information icon, or with the
+// exclamation icon "ファイルが無いです！" when it cannot be opened (or is no regular file) and
+// "ファイル読み込みに失敗..." when it cannot be read.
+void ShowMidiHeader(const QByteArray& nativePath);
+
+// Asks for a MIDI file. True with the chosen file's path (in the system's bytes) in path; false
+// when the user cancels, or when the dialog fails, after showing its error code as a number.
+bool PickMidiFile(OpenFileDialog& dialog, QByteArray& path);
+
+// The path a command line names: the arguments after the program's own name, joined by single
+// blanks, so a path with blanks arrives whole even when it was not quoted. Empty without any.
+//
+//   PathFromArguments(3, {"Kestrode", "/music/my", "song.mid"}) == "/music/my song.mid"
+QByteArray PathFromArguments(int argc, const char* const* argv);
+
+// The whole program: shows the file of a non-empty command-line path once, otherwise asks for one
+// file after another until the dialog is cancelled or fails. Returns the exit code, always 0.
+int RunKestrode(const QByteArray& commandLinePath, OpenFileDialog& dialog);
+
+}  // namespace kestrode
