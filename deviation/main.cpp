@@ -1,0 +1,10 @@
+// Deviation: collects named numbers and shows their statistics and deviation scores (偏差値).
+#include "application.h"
+#include "form_main.h"
+
+int main(int argc, char** argv) {
+  rt::Application app(argc, argv, QStringLiteral("Deviation"));
+  deviation::FormMain form;
+  form.Show();
+  return app.Exec();
+}
