@@ -31,6 +31,7 @@
 namespace rt {
 
 using internal::ButtonFromQt;
+using internal::CommonOf;
 using internal::QtFont;
 using internal::ShiftFromModifiers;
 
@@ -46,12 +47,6 @@ Qt::Alignment QtAlign(Align align) {
     case Align::Left: break;
   }
   return Qt::AlignLeft;
-}
-
-// The fields every kind's design shares.
-template <typename Design>
-Control::Common CommonOf(const Design& d) {
-  return {d.name, d.index, d.rect, d.tabIndex, d.visible, d.enabled, d.font};
 }
 
 // Labels and pictures report clicks through these small widget classes.

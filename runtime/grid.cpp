@@ -2,6 +2,7 @@
 // column as the view's headers.
 #include "grid.h"
 
+#include "qt_glue.h"
 #include "runtime_error.h"
 
 #include <QAbstractTableModel>
@@ -21,10 +22,6 @@
 namespace rt {
 
 namespace {
-
-Control::Common CommonOf(const Grid::Design& d) {
-  return {d.name, d.index, d.rect, d.tabIndex, d.visible, d.enabled, d.font};
-}
 
 // Numbers line up on the right and words on the left, as in a spreadsheet.
 bool LooksLikeNumber(const QString& text) {
@@ -228,7 +225,7 @@ class Grid::View : public QTableView {
 // Grid
 
 Grid::Grid(Form& form, QWidget* parent, const Design& d)
-    : Control(form, new View(parent), CommonOf(d)), rowHeight_(d.rowHeight), colWidth_(d.colWidth) {
+    : Control(form, new View(parent), internal::CommonOf(d)), rowHeight_(d.rowHeight), colWidth_(d.colWidth) {
   if (d.rows < 1 || d.cols < 1 || d.fixedRows < 0 || d.fixedRows > 1 || d.fixedCols < 0 || d.fixedCols > 1 ||
       d.fixedRows > d.rows || d.fixedCols > d.cols || d.rowHeight < 0 || d.colWidth < 0) {
     throw RuntimeError(kErrInvalidProperty);

@@ -7,6 +7,12 @@
 
 namespace rt::internal {
 
+// The fields every kind's design shares, for the Control constructor.
+template <typename Design>
+Control::Common CommonOf(const Design& d) {
+  return {d.name, d.index, d.rect, d.tabIndex, d.visible, d.enabled, d.font};
+}
+
 inline QFont QtFont(const FontSpec& wanted) {
   QFont font(wanted.name);
   font.setPointSizeF(wanted.size);

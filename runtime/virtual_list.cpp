@@ -4,6 +4,7 @@
 
 #include "application.h"
 #include "dialogs.h"
+#include "qt_glue.h"
 #include "runtime_error.h"
 
 #include <QAbstractScrollArea>
@@ -464,14 +465,10 @@ class VirtualListBox::Area : public QAbstractScrollArea {
 
 namespace {
 
-Control::Common CommonOf(const VirtualListBox::Design& d) {
-  return {d.name, d.index, d.rect, d.tabIndex, d.visible, d.enabled, d.font};
-}
-
 }  // namespace
 
 VirtualListBox::VirtualListBox(Form& form, QWidget* parent, const Design& design)
-    : Control(form, new Area(parent), CommonOf(design)),
+    : Control(form, new Area(parent), internal::CommonOf(design)),
       area_(static_cast<Area*>(Widget())),
       accessibleName_(design.accessibleName) {
   area_->setAccessibleName(accessibleName_);
