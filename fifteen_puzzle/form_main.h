@@ -1,0 +1,30 @@
+// Slidora's window: fifteen picture tiles in a frame of four by four, and the empty cell.
+#pragma once
+
+#include "board.h"
+#include "form.h"
+#include "tile_pictures.h"
+
+#include <cstdint>
+
+namespace slidora {
+
+class FormMain : public rt::Form {
+ public:
+  FormMain();
+
+  rt::ControlArray<rt::PictureBox> picPanel;
+  // Which tile stands where, and the size of a tile in twips (from picPanel(0) at load).
+  slidora::Board Board;
+  std::int16_t PanelWidth = 0;
+  std::int16_t PanelHeight = 0;
+
+ private:
+  void Form_Load();
+  void picPanel_MouseDown(int index, int button, int shift, double x, double y);
+  // Puts the tile's picture in, or says why it could not.
+  std::optional<PictureFailure> LoadTilePicture(int tile);
+  void FitAndCentre();
+};
+
+}  // namespace slidora

@@ -1,0 +1,12 @@
+// Slidora: the sliding fifteen puzzle with the pictures 1.bmp to 15.bmp of the current folder.
+#include "application.h"
+#include "form_main.h"
+
+int main(int argc, char** argv) {
+  rt::Application app(argc, argv, QStringLiteral("Slidora"));
+  slidora::FormMain form;
+  form.Show();
+  // Without its pictures the window has told the user why and closed before it was shown.
+  if (!form.IsLoaded()) return 1;
+  return app.Exec();
+}

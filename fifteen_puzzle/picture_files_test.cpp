@@ -1,0 +1,234 @@
+// The picture files Slidora reads: BMP files of every common kind (palettes of 1, 4 and 8 bits,
+// run-length coded, 16, 24 and 32 bits, the old and the newer headers) and PNG and JPEG content
+// under the same names, written byte by byte here and shown as the fifteen tiles.
+#include "form_main.h"
+
+#include "testing.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace slidora {
+namespace {
+
+using rt::testing::Boxes;
+
+constexpr int kWidth = 5;  // odd, so rows need their padding
+constexpr int kHeight = 3;
+
+// The colours of the 8-bit palette; the first eight are the corners of the colour cube, which
+// every depth holds exactly.
+QRgb PaletteColour(int index) {
+  if (index < 8) return qRgb(index & 4 ? 255 : 0, index & 2 ? 255 : 0, index & 1 ? 255 : 0);
+  return qRgb(index, 255 - index, (index * 7) % 256);
+}
+
+class Bytes {
+ public:
+  Bytes& U8(int v) {
+    data_.push_back(static_cast<char>(v & 0xff));
+    return *this;
+  }
+  Bytes& U16(int v) { return U8(v).U8(v >> 8); }
+  Bytes& U32(quint32 v) { return U16(static_cast<int>(v & 0xffff)).U16(static_cast<int>(v >> 16)); }
+  // Adds bits to the last byte (pixels packed several to a byte).
+  void OrLast(int bits) { data_[data_.size() - 1] = static_cast<char>(data_.back() | bits); }
+  Bytes& Raw(const QByteArray& bytes) {
+    data_ += bytes;
+    return *this;
+  }
+  int Size() const { return static_cast<int>(data_.size()); }
+  const QByteArray& Data() const { return data_; }
+
+ private:
+  QByteArray data_;
+};
+
+enum Compression { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3 };
+
+struct BmpKind {
+  const char* name;
+  int bits;
+  Compression compression = kRgb;
+  int headerSize = 40;  // 12: the old core header; 124: the newest one
+  int paletteSize = 0;  // entries written, for palette depths
+  bool topDown = false;
+  std::function<int(int x, int y)> index;  // the palette index (or cube corner) of each pixel
+};
+
+// The pixel data of one row, or of the whole picture when run-length coded.
+QByteArray PixelData(const BmpKind& k) {
+  Bytes out;
+  for (int r = 0; r < kHeight; ++r) {
+    const int y = k.topDown ? r : kHeight - 1 - r;
+    const int start = out.Size();
+    if (k.compression == kRle8) {
+      if (y % 2 == 0) {  // absolute mode: a count, then the indexes, padded to a word
+        out.U8(0).U8(kWidth);
+        for (int x = 0; x < kWidth; ++x) out.U8(k.index(x, y));
+        if (kWidth % 2) out.U8(0);
+      } else {  // encoded runs of one pixel
+        for (int x = 0; x < kWidth; ++x) out.U8(1).U8(k.index(x, y));
+      }
+      out.U8(0).U8(0);  // end of line
+      continue;
+    }
+    if (k.compression == kRle4) {  // runs of two pixels, one from each half of the byte
+      for (int x = 0; x < kWidth; x += 2) {
+        const int second = x + 1 < kWidth ? k.index(x + 1, y) : 0;
+        out.U8(x + 1 < kWidth ? 2 : 1).U8(k.index(x, y) << 4 | second);
+      }
+      out.U8(0).U8(0);
+      continue;
+    }
+    for (int x = 0; x < kWidth; ++x) {
+      const int i = k.index(x, y);
+      const QRgb c = PaletteColour(i);
+      switch (k.bits) {
+        case 1:
+        case 4:
+        case 8: {
+          const int perByte = 8 / k.bits;
+          if (x % perByte == 0) out.U8(0);
+          out.OrLast(i << (8 - k.bits * (x % perByte + 1)));  // the leftmost pixel in the highest bits
+          break;
+        }
+        case 16:
+          if (k.compression == kBitFields)  // 5-6-5
+            out.U16((qRed(c) >> 3) << 11 | (qGreen(c) >> 2) << 5 | qBlue(c) >> 3);
+          else  // 5-5-5
+            out.U16((qRed(c) >> 3) << 10 | (qGreen(c) >> 3) << 5 | qBlue(c) >> 3);
+          break;
+        case 24: out.U8(qBlue(c)).U8(qGreen(c)).U8(qRed(c)); break;
+        case 32: out.U8(qBlue(c)).U8(qGreen(c)).U8(qRed(c)).U8(k.compression == kBitFields ? 255 : 0); break;
+      }
+    }
+    while ((out.Size() - start) % 4) out.U8(0);
+  }
+  if (k.compression == kRle8 || k.compression == kRle4) out.U8(0).U8(1);  // end of bitmap
+  return out.Data();
+}
+
+QByteArray BmpFile(const BmpKind& k) {
+  const QByteArray pixels = PixelData(k);
+  Bytes header;
+  if (k.headerSize == 12) {
+    header.U32(12).U16(kWidth).U16(kHeight).U16(1).U16(k.bits);
+  } else {
+    header.U32(k.headerSize).U32(kWidth).U32(k.topDown ? -kHeight : kHeight).U16(1).U16(k.bits);
+    header.U32(k.compression).U32(pixels.size()).U32(3780).U32(3780).U32(k.paletteSize).U32(0);
+    if (k.compression == kBitFields) {
+      if (k.bits == 16) header.U32(0xF800).U32(0x07E0).U32(0x001F);
+      if (k.bits == 32) header.U32(0x00FF0000).U32(0x0000FF00).U32(0x000000FF);
+      if (k.headerSize >= 108) header.U32(0xFF000000);  // alpha
+    }
+    if (k.headerSize == 124) {
+      header.U32(0x73524742);                         // 'sRGB'
+      for (int i = 0; i < 9 + 3; ++i) header.U32(0);  // end points and gamma
+      header.U32(4).U32(0).U32(0).U32(0);             // intent, profile, reserved
+    }
+    EXPECT_EQ(header.Size(), k.headerSize + (k.compression == kBitFields && k.headerSize == 40 ? 12 : 0)) << k.name;
+  }
+  for (int i = 0; i < k.paletteSize; ++i) {
+    const QRgb c = PaletteColour(i);
+    header.U8(qBlue(c)).U8(qGreen(c)).U8(qRed(c));
+    if (k.headerSize != 12) header.U8(0);
+  }
+  Bytes file;
+  const int offset = 14 + header.Size();
+  file.U8('B').U8('M').U32(offset + pixels.size()).U32(0).U32(offset);
+  return file.Raw(header.Data()).Raw(pixels).Data();
+}
+
+TEST(PictureFiles, EveryCommonKindOfBitmapAndPngAndJpegUnderTheSameNames) {
+  auto cube = [](int x, int y) { return (x + 2 * y) % 8; };
+  const BmpKind kinds[] = {
+      {"1-bit palette", 1, kRgb, 40, 2, false, [](int x, int y) { return (x + y) % 2; }},
+      {"4-bit palette", 4, kRgb, 40, 16, false, [](int x, int y) { return (x + 5 * y) % 16; }},
+      {"4-bit, six colours used", 4, kRgb, 40, 6, false, [](int x, int y) { return (x + y) % 6; }},
+      {"8-bit palette", 8, kRgb, 40, 256, false, [](int x, int y) { return (x * 37 + y * 91) % 256; }},
+      {"8-bit, rows from the top", 8, kRgb, 40, 256, true, [](int x, int y) { return x * 50 + y; }},
+      {"8-bit run-length coded", 8, kRle8, 40, 256, false, [](int x, int y) { return 200 + x * 3 + y; }},
+      {"4-bit run-length coded", 4, kRle4, 40, 16, false, [](int x, int y) { return (3 * x + y) % 16; }},
+      {"16-bit 5-5-5", 16, kRgb, 40, 0, false, cube},
+      {"16-bit 5-6-5", 16, kBitFields, 40, 0, false, cube},
+      {"24-bit", 24, kRgb, 40, 0, false, [](int x, int y) { return 8 + x * 40 + y * 7; }},
+      {"32-bit", 32, kRgb, 40, 0, false, [](int x, int y) { return 9 + x * 41 + y * 5; }},
+      {"32-bit with alpha, newest header", 32, kBitFields, 124, 0, false, [](int x, int y) { return 30 + x + y * 60; }},
+      {"8-bit, old core header", 8, kRgb, 12, 256, false, [](int x, int y) { return 100 + x * 7 + y * 20; }},
+  };
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  std::vector<std::function<QRgb(int, int)>> expected;
+  auto write = [&](const QByteArray& bytes) {
+    QFile file(folder.filePath(TileFileName(static_cast<int>(expected.size()) - 1)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  };
+  for (const BmpKind& k : kinds) {
+    expected.push_back([&k](int x, int y) { return PaletteColour(k.index(x, y)); });
+    write(BmpFile(k));
+  }
+  // PNG and JPEG content under .bmp names.
+  QImage image(kWidth, kHeight, QImage::Format_RGB32);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) image.setPixel(x, y, PaletteColour(x * 30 + y * 11));
+  }
+  expected.push_back([&image](int x, int y) { return image.pixel(x, y); });
+  QByteArray png;
+  {
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+  }
+  write(png);
+  QImage flat(kWidth, kHeight, QImage::Format_RGB32);
+  flat.fill(qRgb(40, 160, 220));  // one colour, which JPEG keeps within a few steps
+  expected.push_back([](int, int) { return qRgb(40, 160, 220); });
+  QByteArray jpeg;
+  {
+    QBuffer buffer(&jpeg);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(flat.save(&buffer, "JPEG", 100));
+  }
+  write(jpeg);
+  ASSERT_EQ(expected.size(), 15u);
+
+  Boxes().Clear();
+  const QString previous = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(folder.path()));
+  FormMain form;
+  form.Show();
+  QDir::setCurrent(previous);
+  for (const auto& box : Boxes().History()) ADD_FAILURE() << box.prompt.toStdString();
+  ASSERT_TRUE(form.IsLoaded());
+  for (int i = 0; i < kTiles; ++i) {
+    SCOPED_TRACE(i < 13 ? kinds[i].name : i == 13 ? "PNG" : "JPEG");
+    const QImage& got = form.picPanel[i].GetPicture().Image();
+    ASSERT_EQ(got.size(), QSize(kWidth, kHeight));
+    // JPEG is lossy; and Qt widens the 5- and 6-bit channels of 16-bit files by shifting alone,
+    // so full intensity reads as 248 or 252 there.
+    const int tolerance = i == 14 ? 6 : i < 13 && kinds[i].bits == 16 ? 7 : 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const QRgb want = expected[i](x, y);
+        const QRgb have = got.pixel(x, y);
+        EXPECT_LE(std::abs(qRed(have) - qRed(want)), tolerance) << x << "," << y;
+        EXPECT_LE(std::abs(qGreen(have) - qGreen(want)), tolerance) << x << "," << y;
+        EXPECT_LE(std::abs(qBlue(have) - qBlue(want)), tolerance) << x << "," << y;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace slidora

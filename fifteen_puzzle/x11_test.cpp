@@ -1,0 +1,136 @@
+// Slidora's window under a real X server (run under scripts/with-xvfb): fitted to four tiles by
+// four and centred on the screen, and real clicks of the left, middle and right buttons sliding
+// tiles, read back from the screen.
+#include "application.h"
+#include "dialogs.h"
+#include "form_main.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QMainWindow>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace slidora {
+namespace {
+
+// Runs a tool to its end while this program goes on answering the X server.
+QString RunTool(const QString& tool, const QStringList& args) {
+  QProcess process;
+  QEventLoop loop;
+  QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+  QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+  process.start(tool, args);
+  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+  loop.exec();
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+void Wait(int milliseconds) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+QRgb ColourOf(int tile) { return qRgb(255 - 12 * tile, 40 + 10 * tile, 16 * tile); }
+
+class SlidoraX11Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "xdotool is not installed";
+    if (QGuiApplication::platformName() != u"xcb") GTEST_SKIP() << "needs an X server (scripts/with-xvfb)";
+    ASSERT_TRUE(folder.isValid());
+    for (int i = 0; i < kTiles; ++i) {
+      QImage image(102, 102, QImage::Format_RGB32);
+      image.fill(ColourOf(i));
+      ASSERT_TRUE(image.save(folder.filePath(TileFileName(i)), "BMP"));
+    }
+    previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    form = std::make_unique<FormMain>();
+    form->Show();
+    QDir::setCurrent(previous);
+    ASSERT_TRUE(form->IsLoaded());
+    Wait(300);
+    wid = QString::number(form->Window()->winId());
+  }
+
+  // The window's place and size on the screen, as the X server has them.
+  QRect Geometry() const {
+    QRect rect;
+    for (const QString& line : RunTool("xdotool", {"getwindowgeometry", "--shell", wid}).split('\n')) {
+      const QString value = line.section('=', 1);
+      if (line.startsWith("X=")) rect.moveLeft(value.toInt());
+      if (line.startsWith("Y=")) rect.moveTop(value.toInt());
+      if (line.startsWith("WIDTH=")) rect.setWidth(value.toInt());
+      if (line.startsWith("HEIGHT=")) rect.setHeight(value.toInt());
+    }
+    return rect;
+  }
+  // Presses and lets go mouse button `button` (1 left, 2 middle, 3 right) in the middle of a cell.
+  void ClickCell(Cell cell, int button) {
+    RunTool("xdotool", {"mousemove", "--window", wid, QString::number(cell.column * 104 + 52),
+                        QString::number(cell.row * 104 + 52), "click", QString::number(button)});
+    Wait(200);
+  }
+  // The colour the screen shows in the middle of a cell.
+  QRgb ScreenColour(Cell cell) const {
+    const QRect g = Geometry();
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    return shot.pixel(g.left() + cell.column * 104 + 52, g.top() + cell.row * 104 + 52) | 0xff000000;
+  }
+
+  QTemporaryDir folder;
+  QString previous;
+  std::unique_ptr<FormMain> form;
+  QString wid;
+};
+
+TEST_F(SlidoraX11Test, TheWindowHoldsExactlyFourTilesByFourInTheMiddleOfTheScreen) {
+  const QRect g = Geometry();
+  EXPECT_EQ(g.size(), QSize(416, 416));
+  EXPECT_EQ(form->ScaleWidth(), 6240);
+  EXPECT_EQ(form->ScaleHeight(), 6240);
+  const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+  EXPECT_NEAR(g.left(), (screen.width() - 416) / 2, 1);
+  EXPECT_NEAR(g.top(), (screen.height() - 416) / 2, 1);
+  EXPECT_EQ(ScreenColour({0, 0}), ColourOf(0));
+  EXPECT_EQ(ScreenColour({3, 2}), ColourOf(14));
+}
+
+TEST_F(SlidoraX11Test, EveryMouseButtonSlidesATile) {
+  const QRgb empty = ScreenColour({3, 3});
+  EXPECT_NE(empty, ColourOf(14));
+  ClickCell({3, 2}, 3);  // right: 15.bmp into the empty corner
+  EXPECT_EQ(form->picPanel[14].Left(), 4680);
+  EXPECT_EQ(ScreenColour({3, 3}), ColourOf(14));
+  EXPECT_EQ(ScreenColour({3, 2}), empty);
+  ClickCell({3, 3}, 2);  // middle: and back
+  EXPECT_EQ(form->picPanel[14].Left(), 3120);
+  EXPECT_EQ(ScreenColour({3, 2}), ColourOf(14));
+  ClickCell({0, 0}, 1);  // left on a tile with no empty neighbour: nothing
+  EXPECT_EQ(form->picPanel[0].Left(), 0);
+  ClickCell({2, 3}, 1);  // left: 12.bmp down
+  EXPECT_EQ(form->picPanel[11].Top(), 4680);
+  EXPECT_EQ(ScreenColour({3, 3}), ColourOf(11));
+  EXPECT_EQ(ScreenColour({2, 3}), empty);
+}
+
+}  // namespace
+}  // namespace slidora
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  QApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("SlidoraX11Test"));
+  rt::InstallJapaneseFonts();
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,10 @@
+// Kuvomi: measures how fast one key can be hit over ten seconds.
+#include "application.h"
+#include "form_main.h"
+
+int main(int argc, char** argv) {
+  rt::Application app(argc, argv, QStringLiteral("Kuvomi"));
+  kuvomi::Form1 form;
+  form.Show();
+  return app.Exec();
+}

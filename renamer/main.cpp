@@ -1,0 +1,11 @@
+// Nadelix: renames the files dropped on its window by cutting, adding and replacing characters
+// of their names and changing their letter case.
+#include "application.h"
+#include "form_main.h"
+
+int main(int argc, char** argv) {
+  rt::Application app(argc, argv, QStringLiteral("Nadelix"));
+  nadelix::FormMain form;
+  form.Show();
+  return app.Exec();
+}

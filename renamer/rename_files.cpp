@@ -1,0 +1,133 @@
+// The renaming of one drop over the safe rename of the runtime.
+#include "rename_files.h"
+
+#include "safe_file.h"
+
+#include <QFile>
+#include <QHash>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace nadelix {
+
+namespace {
+
+struct SplitPath {
+  QString folder;  // without the trailing separator, except for the root
+  QString name;
+};
+
+// A trailing separator, which some file managers add to folders, is not part of the name.
+QString WithoutTrailingSeparator(QString path) {
+  while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
+  return path;
+}
+
+// "/a/b/c.txt" is the name "c.txt" in "/a/b".
+SplitPath Split(const QString& path) {
+  const qsizetype slash = path.lastIndexOf(u'/');
+  if (slash < 0) return {QStringLiteral("."), path};
+  return {slash == 0 ? QStringLiteral("/") : path.left(slash), path.mid(slash + 1)};
+}
+
+QString Join(const QString& folder, const QString& name) {
+  return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+// Tells why a name the rules made cannot be a name in its folder; the clearer texts come first,
+// the system's own check (characters, length) last. rt::CheckFileName asks the folder's file
+// system for its longest name on every call, which costs a tenth of a rename; within one drop
+// that answer is learnt once per folder: a name no longer in bytes than one already renamed into
+// the same folder cannot be too long there, so only its characters need checking.
+class NameChecker {
+ public:
+  // Empty when the name can be used.
+  QString Problem(const QString& folder, const QString& name) const {
+    if (name.isEmpty()) return QStringLiteral("新しい名前が空になります。");
+    if (name == u"." || name == u"..") return QStringLiteral("「.」と「..」は名前にできません。");
+    if (name.contains(u'/')) return QStringLiteral("名前に「/」は使えません。");
+    if (name.contains(QChar(0))) return QStringLiteral("名前に NUL 文字は使えません。");
+    const QByteArray native = QFile::encodeName(name);
+    if (native.size() <= longestRenamed_.value(folder, -1)) {
+      if (QFile::decodeName(native) == name) return {};
+      return rt::FileStatus::Error(EILSEQ).Reason();
+    }
+    const rt::FileStatus check = rt::CheckFileName(folder, name);
+    return check ? QString() : check.Reason();
+  }
+  void Renamed(const QString& folder, const QString& name) {
+    qsizetype& longest = longestRenamed_[folder];
+    longest = std::max(longest, QFile::encodeName(name).size());
+  }
+
+ private:
+  QHash<QString, qsizetype> longestRenamed_;
+};
+
+// Where a path lies now: under the new name of a folder that an earlier path of the drop renamed.
+QString CurrentPath(const QString& path, const QHash<QString, QString>& renamed) {
+  if (renamed.isEmpty()) return path;
+  for (qsizetype slash = path.lastIndexOf(u'/'); slash > 0; slash = path.lastIndexOf(u'/', slash - 1)) {
+    const auto it = renamed.constFind(path.left(slash));
+    if (it != renamed.cend()) return *it + path.mid(slash);
+  }
+  return path;
+}
+
+}  // namespace
+
+std::vector<FileOutcome> RenameFiles(const QStringList& paths, const RenameSettings& settings) {
+  std::vector<FileOutcome> outcomes;
+  outcomes.reserve(paths.size());
+  QHash<QString, QString> renamed;  // a path as dropped to where it is now, for the paths that follow
+  NameChecker names;
+  for (const QString& dropped : paths) {
+    const QString asDropped = WithoutTrailingSeparator(dropped);
+    const QString path = CurrentPath(asDropped, renamed);
+    const SplitPath split = Split(path);
+    FileOutcome& outcome = outcomes.emplace_back(FileOutcome{.path = dropped});
+    if (split.name.isEmpty()) {
+      outcome.result = FileOutcome::Result::Failed;
+      outcome.reason = QStringLiteral("この場所の名前は変更できません。");
+      continue;
+    }
+    outcome.newName = NewName(split.name, settings);
+    if (outcome.newName == split.name) continue;  // compared exactly: a change of case alone is a change
+    if (const QString problem = names.Problem(split.folder, outcome.newName); !problem.isEmpty()) {
+      outcome.result = FileOutcome::Result::Failed;
+      outcome.reason = problem;
+      continue;
+    }
+    const QString target = Join(split.folder, outcome.newName);
+    if (const rt::FileStatus status = rt::RenameNoReplace(path, target); !status) {
+      outcome.result = FileOutcome::Result::Failed;
+      outcome.reason = status.Reason();
+      continue;
+    }
+    outcome.result = FileOutcome::Result::Renamed;
+    renamed.insert(asDropped, target);
+    names.Renamed(split.folder, outcome.newName);
+  }
+  return outcomes;
+}
+
+QString FailureMessage(const std::vector<FileOutcome>& outcomes) {
+  QStringList lines;
+  qsizetype failures = 0;
+  for (const FileOutcome& outcome : outcomes) {
+    if (outcome.result != FileOutcome::Result::Failed) continue;
+    if (++failures > kListedFailures) continue;
+    const QString name = Split(WithoutTrailingSeparator(outcome.path)).name;
+    const QString newName = outcome.newName.isEmpty() ? QStringLiteral("（空の名前）") : outcome.newName;
+    lines << (name.isEmpty() ? outcome.path : name + QStringLiteral(" → ") + newName) + QStringLiteral("：") +
+                 outcome.reason;
+  }
+  if (failures == 0) return {};
+  if (failures > kListedFailures) {
+    lines << QStringLiteral("ほか %1 件も変更できませんでした。").arg(failures - kListedFailures);
+  }
+  return QStringLiteral("次の %1 件は名前を変更できませんでした。\n\n").arg(failures) + lines.join(u'\n');
+}
+
+}  // namespace nadelix
