@@ -615,6 +615,9 @@ PictureBox::Design PictureBox::CurrentDesign() const {
 
 Timer::Timer(const Design& design)
     : name_(design.name), interval_(design.interval), enabled_(design.enabled), qtimer_(std::make_unique<QTimer>()) {
+  // Qt's default coarse timers may come up to 5 % early or late; a ten-second measurement must
+  // last ten seconds.
+  qtimer_->setTimerType(Qt::PreciseTimer);
   QObject::connect(qtimer_.get(), &QTimer::timeout, qtimer_.get(), [this] { Tick(); });
   Update();
 }

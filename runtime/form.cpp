@@ -269,7 +269,51 @@ void Form::Adopt(std::unique_ptr<Control> control, Frame* container) {
   control->Widget()->lower();
   containers_[control.get()] = container;
   controls_.push_back(std::move(control));
-  if (loaded_) UpdateTabOrder();
+  if (loaded_) {
+    UpdateTabOrder();
+    NameForScreenReaders(*controls_.back());
+  }
+}
+
+// Buttons, check boxes, option buttons, frames and labels are named by their captions through Qt
+// itself. A control without a caption takes the text of the label that stands before it in its
+// container: on its left on the same line, or else just above it. Without such a label its own
+// name (and index) is the best a screen reader can say; so too for the elements of a control array,
+// which a program loads at element 0's place and only then moves to their own.
+void Form::NameForScreenReaders(Control& control) {
+  QWidget* widget = control.Widget();
+  if (!widget->accessibleName().isEmpty()) return;
+  if (dynamic_cast<Label*>(&control) || dynamic_cast<CommandButton*>(&control) || dynamic_cast<CheckBox*>(&control) ||
+      dynamic_cast<OptionButton*>(&control) || dynamic_cast<Frame*>(&control)) {
+    return;
+  }
+  if (control.Index() >= 0) {
+    widget->setAccessibleName(QStringLiteral("%1(%2)").arg(control.Name()).arg(control.Index()));
+    return;
+  }
+  constexpr double kSlack = 60;  // twips a label may reach into the control's line or column
+  const Frame* container = ContainerOf(&control);
+  const Label* left = nullptr;
+  const Label* above = nullptr;
+  for (const auto& other : controls_) {
+    const auto* label = dynamic_cast<const Label*>(other.get());
+    if (!label || label->Caption().isEmpty() || ContainerOf(label) != container) continue;
+    const double labelRight = label->Left() + label->Width();
+    const double labelBottom = label->Top() + label->Height();
+    const bool sameLine = label->Top() < control.Top() + control.Height() && labelBottom > control.Top();
+    if (sameLine && labelRight <= control.Left() + kSlack) {
+      if (!left || labelRight > left->Left() + left->Width()) left = label;
+    }
+    const bool sameColumn = label->Left() < control.Left() + control.Width() && labelRight > control.Left();
+    if (sameColumn && labelBottom <= control.Top() + kSlack && control.Top() - labelBottom < 600) {
+      if (!above || labelBottom > above->Top() + above->Height()) above = label;
+    }
+  }
+  if (const Label* label = left ? left : above) {
+    widget->setAccessibleName(QString(label->Caption()).remove(u'&'));
+  } else {
+    widget->setAccessibleName(control.Name());
+  }
 }
 
 void Form::RemoveControl(Control* control) {
@@ -358,6 +402,7 @@ void Form::Show() {
     if (design_.border != Border::Sizable) window_->setFixedSize(window_->size());
     if (QLayout* layout = window_->layout()) layout->activate();
     UpdateTabOrder();
+    for (const auto& control : controls_) NameForScreenReaders(*control);
     if (load_) RunHandler(load_);
     if (unloaded_) return;
     switch (design_.windowState) {

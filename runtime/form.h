@@ -151,6 +151,7 @@ class Form : public DropSite {
  private:
   QWidget* ContainerWidget(Frame* container) const;
   void Adopt(std::unique_ptr<Control> control, Frame* container);
+  void NameForScreenReaders(Control& control);
   void RaiseResizeIfChanged(bool force);
   void FocusFirst();
 

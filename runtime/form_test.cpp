@@ -3,6 +3,7 @@
 #include "application.h"
 #include "testing.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -83,6 +84,21 @@ class FormTest : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.Window()));
   }
 };
+
+// A screen reader names each control by its caption, or a box by the label before it.
+TEST_F(FormTest, ControlsHaveAccessibleNames) {
+  SampleForm form;
+  form.Show();
+  auto name = [](Control* control) {
+    return QAccessible::queryAccessibleInterface(control->Widget())->text(QAccessible::Name);
+  };
+  EXPECT_EQ(name(form.cmdOk), "OK");
+  EXPECT_EQ(name(form.lbl), "ラベル");
+  EXPECT_EQ(name(form.line), "ラベル");  // the label just above it
+  EXPECT_EQ(name(form.pane), "pane");    // no label near: its own name
+  EXPECT_EQ(name(&form.txt[0]), "txt(0)");
+  EXPECT_EQ(name(&form.opt[1]), "一");
+}
 
 TEST_F(FormTest, MoveKeepsTwipsAndRefusesNegativeSizes) {
   SampleForm form;
