@@ -87,11 +87,12 @@ class QtDialogs : public Dialogs {
     // Esc chooses Cancel where the box has one (for a Yes/No box Qt lets it choose No).
     if (escape != QMessageBox::NoButton) box.setEscapeButton(escape);
     switch (box.exec()) {
+      case QMessageBox::Ok: return MsgResult::Ok;
       case QMessageBox::Cancel: return MsgResult::Cancel;
       case QMessageBox::Yes: return MsgResult::Yes;
       case QMessageBox::No: return MsgResult::No;
       case QMessageBox::Retry: return MsgResult::Retry;
-      default: return request.buttons == MsgButtons::Ok ? MsgResult::Ok : MsgResult::Cancel;
+      default: return request.buttons == MsgButtons::Ok ? MsgResult::Ok : MsgResult::Cancel;  // closed
     }
   }
 

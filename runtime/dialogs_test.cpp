@@ -67,6 +67,8 @@ TEST_F(RealDialogsTest, MessageBoxReadsJapaneseAndCopiesOnCtrlC) {
   EXPECT_EQ(MsgBox("保存しますか？", MsgButtons::OkCancel, MsgIcon::Question, "題"), MsgResult::Cancel);
   EXPECT_TRUE(buttons.contains(QStringLiteral("キャンセル"))) << buttons.join(",").toStdString();
   EXPECT_EQ(QApplication::clipboard()->text(), MessageCopyText("題", "保存しますか？", {"OK", "キャンセル"}));
+  WithNextBox([](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); });  // OK is the default
+  EXPECT_EQ(MsgBox("保存しますか？", MsgButtons::OkCancel), MsgResult::Ok);
 
   QStringList yesNo;
   WithNextBox([&](QWidget* box) {

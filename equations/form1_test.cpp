@@ -1,0 +1,142 @@
+// Pelvaro's entry window driven headless: its design, the grid of boxes and labels for two to
+// ten unknowns, and the hand-over of every box when it closes.
+#include "form1.h"
+
+#include "module1.h"
+#include "testing.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+
+#include <array>
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace pelvaro {
+namespace {
+
+class PelvaroForm1Test : public ::testing::Test {
+ protected:
+  void SetUp() override { rt::testing::Boxes().Clear(); }
+  void Start(int n) {
+    module.UnknownCount = static_cast<std::uint8_t>(n);
+    module.Coefficients = AugmentedMatrix(n);
+  }
+  Module1 module;
+};
+
+TEST_F(PelvaroForm1Test, OpensAsDesigned) {
+  Start(2);
+  Form1 form(module);
+  form.Show();
+  QApplication::setActiveWindow(form.Window());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.Window()));
+  EXPECT_EQ(form.Name(), QStringLiteral("Form1"));
+  EXPECT_EQ(form.Window()->windowTitle(), QStringLiteral("連立方程式"));
+  EXPECT_EQ(form.ScaleWidth(), 6630);
+  EXPECT_EQ(form.ScaleHeight(), 1215);
+  EXPECT_EQ(form.Left(), 1320);
+  EXPECT_EQ(form.Top(), 1530);
+  EXPECT_TRUE(form.Window()->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_TRUE(form.Window()->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(form.Window()->menuWidget(), nullptr);
+  const rt::TextBox& box = form.Text1[0];
+  EXPECT_EQ(box.Text(), QStringLiteral("1"));
+  EXPECT_EQ((std::array{box.Left(), box.Top(), box.Width(), box.Height()}), (std::array{120.0, 120.0, 495.0, 360.0}));
+  const rt::Label& label = form.Label1[0];
+  EXPECT_EQ(label.Caption(), QStringLiteral("a+"));
+  EXPECT_EQ((std::array{label.Left(), label.Top(), label.Width(), label.Height()}),
+            (std::array{720.0, 240.0, 255.0, 255.0}));
+  for (const rt::Control* c : {static_cast<const rt::Control*>(&box), static_cast<const rt::Control*>(&label)}) {
+    EXPECT_EQ(c->Font().name, QStringLiteral("ＭＳ Ｐゴシック"));
+    EXPECT_EQ(c->Font().size, 12);
+  }
+  EXPECT_TRUE(box.HasFocus());
+}
+
+// With ten unknowns: 110 boxes and 100 labels, each row reading box a+ box b+ ... box j= box.
+TEST_F(PelvaroForm1Test, LaysOutOneRowOfBoxesAndLabelsForEachEquation) {
+  for (int n : {2, 3, 10}) {
+    SCOPED_TRACE(n);
+    Start(n);
+    Form1 form(module);
+    form.Show();
+    const int w = n + 1;
+    EXPECT_EQ(form.Text1.Count(), w * n);
+    EXPECT_EQ(form.Label1.Count(), n * n);
+    for (int t = 0; t < w * n; ++t) {
+      const int r = t / w;
+      const int c = t % w;
+      const rt::TextBox& box = form.Text1[t];
+      EXPECT_TRUE(box.Visible());
+      EXPECT_EQ(box.Text(), QStringLiteral("1"));
+      EXPECT_EQ(box.Left(), 990 * c + 120) << t;
+      EXPECT_EQ(box.Top(), 480 * r + 120) << t;
+      EXPECT_EQ(box.Width(), 495);
+      if (c == n) {
+        EXPECT_FALSE(form.Label1.Exists(t)) << t;
+        continue;
+      }
+      const rt::Label& label = form.Label1[t];
+      EXPECT_TRUE(label.Visible());
+      EXPECT_EQ(label.Caption(), QString(QChar(u'a' + c)) + (c == n - 1 ? "=" : "+")) << t;
+      if (t == 0) continue;  // the design element keeps its place, 15 twips further left
+      EXPECT_EQ(label.Left(), 990 * c + 735) << t;
+      EXPECT_EQ(label.Top(), 480 * r + 240) << t;
+    }
+    // The window keeps its design size, and Tab walks the boxes row by row.
+    EXPECT_EQ(form.ScaleWidth(), 6630);
+    EXPECT_EQ(form.ScaleHeight(), 1215);
+    const std::vector<rt::Control*> order = form.TabOrder();
+    ASSERT_EQ(static_cast<int>(order.size()), w * n);
+    for (int t = 0; t < w * n; ++t) EXPECT_EQ(order[t], &form.Text1[t]);
+  }
+}
+
+// Closing hands every box to the matrix, box w * r + c to row r + 1 and column c + 1; nothing
+// else of the matrix is written.
+TEST_F(PelvaroForm1Test, ClosingHandsEveryBoxOver) {
+  Start(3);
+  Form1 form(module);
+  form.Show();
+  // clang-format off
+  const QString texts[] = {
+      "2",   "-1.5", "3abc", "7",
+      "",    "x",    "１０", " 4",
+      "1e3", "0.25", "-0",   "1e400",
+  };
+  const double values[] = {
+      2,    -1.5, 3, 7,
+      0,    0,    10, 4,
+      1000, 0.25, 0, NAN,
+  };
+  // clang-format on
+  for (int t = 0; t < 12; ++t) {
+    auto* line = static_cast<QLineEdit*>(form.Text1[t].Widget());
+    line->selectAll();
+    QTest::keyClick(line, Qt::Key_Delete);
+    rt::testing::Type(line, texts[t]);
+    ASSERT_EQ(form.Text1[t].Text(), texts[t]);
+  }
+  form.Window()->close();  // as the close button does
+  EXPECT_FALSE(form.IsLoaded());
+  const AugmentedMatrix& m = module.Coefficients;
+  for (int t = 0; t < 12; ++t) {
+    const double got = m(t / 4 + 1, t % 4 + 1);
+    if (std::isnan(values[t])) {
+      EXPECT_TRUE(std::isnan(got)) << t;
+    } else {
+      EXPECT_EQ(got, values[t]) << t;
+    }
+  }
+  for (int k = 0; k <= 4; ++k) EXPECT_EQ(m(0, k), 0);
+  for (int k = 0; k <= 3; ++k) EXPECT_EQ(m(k, 0), 0);
+  EXPECT_TRUE(rt::testing::Boxes().History().empty());  // no error box for the number too large
+}
+
+}  // namespace
+}  // namespace pelvaro

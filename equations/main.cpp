@@ -1,0 +1,10 @@
+// Pelvaro: solves systems of linear equations in 2 to 10 unknowns, one after another.
+#include "application.h"
+#include "module1.h"
+
+int main(int argc, char** argv) {
+  rt::Application app(argc, argv, QStringLiteral("Pelvaro"));
+  pelvaro::Module1 module;
+  module.Main();  // ends the program itself
+  return 0;
+}

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Starts the real Pelvaro under an X server and goes through one system with real keys: OK to
+# the opening, 2 unknowns, the entries 2 1 5 / 1 1 3 typed box by box with Tab, the window
+# closed as by its close button, the result read from its box with Ctrl+C, and No to end.
+#   pelvaro_end_to_end_test.sh PATH_TO_PELVARO PATH_TO_CLOSE_WINDOW_TOOL   (inside scripts/with-xvfb)
+set -euo pipefail
+app=$1
+close_window=$2
+for tool in xdotool xclip; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/deps test)"; exit 77; }
+done
+
+fail() {
+  kill -0 "$pid" 2>/dev/null || set -- "$*" "(Pelvaro had already ended)"
+  echo "FAIL: $*"
+  exit 1
+}
+
+"$app" &
+pid=$!
+trap 'kill "$pid" 2>/dev/null || true' EXIT
+
+# Every box and the entry window carry the title 連立方程式. Waits up to twenty seconds for one
+# whose Ctrl+A, Ctrl+C copies a text with a line that is exactly $1, and prints its id. A message
+# box copies its title and text; the input box and the entry window copy their focused field.
+window_copying() {
+  for _ in $(seq 40); do
+    for wid in $(xdotool search --onlyvisible --name '^連立方程式$' 2>/dev/null || true); do
+      printf '' | xclip -selection clipboard
+      xdotool windowfocus --sync "$wid" 2>/dev/null || continue
+      sleep 0.1
+      xdotool key --clearmodifiers ctrl+a ctrl+c
+      sleep 0.1
+      if timeout 2 xclip -o -selection clipboard 2>/dev/null | grep -qxF -- "$1"; then
+        echo "$wid"
+        return 0
+      fi
+    done
+    sleep 0.4
+  done
+  return 1
+}
+
+box=$(window_copying '今から連立一次方程式を解いて見せましょう。') || fail "no opening box"
+xdotool key Return
+
+box=$(window_copying '2') || fail "no input box holding 2"
+xdotool key ctrl+a
+xdotool type '2'
+xdotool key Return
+
+box=$(window_copying 'これからあなたに連立方程式の定数項を入力してもらいます。') || fail "no box before the entry window"
+xdotool key Return
+
+form=$(window_copying '1') || fail "no entry window"
+for entry in 2 1 5 1 1 3; do
+  xdotool key ctrl+a
+  xdotool type "$entry"
+  xdotool key Tab
+done
+sleep 0.3
+"$close_window" "$form"
+
+box=$(window_copying '解けました。') || fail "no 解けました。 box"
+xdotool key Return
+box=$(window_copying 'a=2, b=1, ') || fail "no result a=2, b=1, "
+xdotool key Return
+box=$(window_copying 'まだ続けるつもりですか？') || fail "no repeat question"
+xdotool key n
+
+for _ in $(seq 50); do
+  if ! kill -0 "$pid" 2>/dev/null; then
+    wait "$pid" && status=0 || status=$?
+    trap - EXIT
+    [ "$status" -eq 0 ] || fail "exit code $status"
+    echo "PASS"
+    exit 0
+  fi
+  sleep 0.1
+done
+fail "No to the repeat question did not end the program"
