@@ -1,12 +1,18 @@
-// Pictures: loading by file name whatever the content's format, and their size in twips.
+// Pictures: loading by file name whatever the content's format, their size in twips, and saving
+// as a Windows BMP file that never replaces one.
 #include "picture.h"
 
 #include "controls.h"
 #include "runtime_error.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+
+#include <cerrno>
 
 namespace rt {
 
@@ -30,6 +36,34 @@ Picture LoadPicture(const QString& path) {
   QImage image = reader.read();
   if (image.isNull()) throw RuntimeError(kErrInvalidPicture);
   return Picture(image);
+}
+
+QByteArray BmpFromPicture(const Picture& picture) {
+  if (picture.IsEmpty()) return {};
+  // Qt writes an image of 32 bits a pixel as a 24-bit BMP; without alpha nothing is lost.
+  const QImage& source = picture.Image();
+  QImage opaque;
+  if (source.hasAlphaChannel()) {
+    opaque = QImage(source.size(), QImage::Format_RGB32);
+    opaque.fill(Qt::white);
+    QPainter painter(&opaque);
+    painter.drawImage(0, 0, source);
+  } else {
+    opaque = source.convertToFormat(QImage::Format_RGB32);
+  }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "bmp");
+  if (!writer.write(opaque)) return {};
+  return bytes;
+}
+
+FileStatus SavePicture(const Picture& picture, const QString& path) {
+  if (picture.IsEmpty()) return FileStatus::Error(EINVAL);
+  const QByteArray bytes = BmpFromPicture(picture);
+  if (bytes.isEmpty()) return FileStatus::Error(EFBIG);  // Qt's BMP writer refuses only a picture too large for it
+  return CreateNewFile(path, bytes);
 }
 
 }  // namespace rt

@@ -1,0 +1,56 @@
+// Vornick's capture: names SS001.bmp upwards, the first free one, and one look at the clipboard.
+#include "capture_rules.h"
+
+#include <cerrno>
+#include <climits>
+
+namespace vornick {
+
+QString CaptureFileName(const QString& folder, int number) {
+  QString name = folder + QStringLiteral("/SS") + QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0')) +
+                 QStringLiteral(".bmp");
+  return name.replace(QStringLiteral("//"), QStringLiteral("/"));
+}
+
+SaveResult SaveToFirstFreeName(const QString& folder, QByteArrayView bytes) {
+  for (int number = 1;; ++number) {
+    const QString path = CaptureFileName(folder, number);
+    if (!rt::PathExists(path)) {
+      const rt::FileStatus status = rt::CreateNewFile(path, bytes);
+      // EEXIST: another program took the name after the search; the next number is free for us.
+      if (status.ErrorNumber() != EEXIST) return {status, path};
+    }
+    if (number == INT_MAX) return {rt::FileStatus::Error(EEXIST), path};
+  }
+}
+
+CaptureReport Capturer::Capture(const QString& folder, const ClipboardAccess& clipboard) {
+  const quint64 change = clipboard.changeCount();
+  switch (clipboard.test()) {
+    case ClipboardState::NoBitmap: return {CaptureOutcome::Idle};
+    case ClipboardState::Unreadable: return {CaptureOutcome::Unreadable};
+    case ClipboardState::Bitmap: break;
+  }
+  if (failed_ && failed_->changeCount == change && failed_->folder == folder) return {CaptureOutcome::Held};
+  if (savedButNotCleared_ == change) return {CaptureOutcome::Held};
+
+  const QByteArray bytes = clipboard.bitmapFile();
+  if (bytes.isEmpty()) {
+    failed_ = Failure{change, folder};
+    return {CaptureOutcome::ReadFailed};
+  }
+  const SaveResult saved = SaveToFirstFreeName(folder, bytes);
+  if (!saved.status.Ok()) {
+    failed_ = Failure{change, folder};
+    return {CaptureOutcome::SaveFailed, saved.path, saved.status};
+  }
+  failed_.reset();
+  if (!clipboard.clear()) {
+    savedButNotCleared_ = change;
+    return {CaptureOutcome::ClearFailed, saved.path};
+  }
+  savedButNotCleared_.reset();
+  return {CaptureOutcome::Saved, saved.path};
+}
+
+}  // namespace vornick

@@ -1,0 +1,88 @@
+// Vornick's capture: the numbered file names, the search for a free one, and what one look at the
+// clipboard does.
+#pragma once
+
+#include "safe_file.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace vornick {
+
+// The file name for number n in a folder: the folder, "/SS", n with at least three digits, ".bmp",
+// and then every doubled '/' made single, so that the root gives no double separator.
+//   CaptureFileName("/home/u/pics", 7) == "/home/u/pics/SS007.bmp"
+//   CaptureFileName("/", 1000) == "/SS1000.bmp"
+QString CaptureFileName(const QString& folder, int number);
+
+struct SaveResult {
+  rt::FileStatus status;
+  QString path;  // the file written, or the name whose creation failed
+};
+
+// Writes the bytes as a new file under the lowest free name of the folder, counting from SS001.bmp
+// up: a name that anything (a file, a folder, a link) holds is passed over, also one another
+// program takes between the search and the save. Nothing is ever replaced, and a failed write
+// leaves no file behind.
+//   SaveToFirstFreeName("/tmp/pics", bmp)  // with SS001.bmp and SS003.bmp there: writes SS002.bmp
+SaveResult SaveToFirstFreeName(const QString& folder, QByteArrayView bytes);
+
+// What the clipboard offers, as far as a bitmap goes.
+enum class ClipboardState { NoBitmap, Bitmap, Unreadable };
+
+// What a capture needs of the clipboard: the window hands over the system's, tests a stand-in.
+struct ClipboardAccess {
+  std::function<ClipboardState()> test;
+  // The bitmap as the bytes of a BMP file; empty when none can be had.
+  std::function<QByteArray()> bitmapFile;
+  // False when the clipboard still holds its data afterwards.
+  std::function<bool()> clear;
+  // Grows whenever the clipboard's content changes.
+  std::function<quint64()> changeCount;
+};
+
+enum class CaptureOutcome {
+  Idle,         // no bitmap on the clipboard
+  Unreadable,   // the clipboard could not be read: nothing is touched
+  Held,         // the bitmap that failed before, for the same folder: not tried again
+  Saved,        // written to a file and taken off the clipboard
+  ReadFailed,   // the bitmap could not be had: it stays on the clipboard
+  SaveFailed,   // no file could be written: the bitmap stays on the clipboard
+  ClearFailed,  // written to a file, but the clipboard kept it
+};
+
+struct CaptureReport {
+  CaptureOutcome outcome = CaptureOutcome::Idle;
+  QString path;           // the file written (Saved, ClearFailed) or the name that failed (SaveFailed)
+  rt::FileStatus status;  // why the save failed
+  // Whether the user is told that something failed.
+  bool Failed() const {
+    return outcome == CaptureOutcome::ReadFailed || outcome == CaptureOutcome::SaveFailed ||
+           outcome == CaptureOutcome::ClearFailed;
+  }
+};
+
+// Looks at the clipboard once and saves a bitmap found there into a folder, then empties the
+// clipboard. The clipboard is emptied only after its bitmap is safe in a file, so a failure never
+// loses the user's picture; and a bitmap that failed is not tried again (which would report the
+// same failure five times a second) until the clipboard changes or the folder does. A bitmap that
+// was saved but could not be taken off the clipboard is not saved again either.
+//   Capturer capturer;
+//   capturer.Capture("/tmp/pics", clipboard).outcome  // Saved: /tmp/pics/SS001.bmp
+class Capturer {
+ public:
+  CaptureReport Capture(const QString& folder, const ClipboardAccess& clipboard);
+
+ private:
+  struct Failure {
+    quint64 changeCount;
+    QString folder;
+  };
+  std::optional<Failure> failed_;              // the bitmap that could not be read or saved
+  std::optional<quint64> savedButNotCleared_;  // the clipboard content already in a file
+};
+
+}  // namespace vornick

@@ -1,0 +1,280 @@
+// Tests of Vornick's capture over real temporary folders, with a stand-in for the clipboard.
+#include "capture_rules.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+
+namespace vornick {
+namespace {
+
+TEST(CaptureFileNameTest, PadsToThreeDigitsAndNeverDoublesTheSeparator) {
+  struct Case {
+    const char* folder;
+    int number;
+    const char* expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"/home/user/Pictures", 7, "/home/user/Pictures/SS007.bmp"},
+           {"/home/user/Pictures", 1, "/home/user/Pictures/SS001.bmp"},
+           {"/home/user/Pictures", 99, "/home/user/Pictures/SS099.bmp"},
+           {"/home/user/Pictures", 999, "/home/user/Pictures/SS999.bmp"},
+           {"/home/user/Pictures", 1000, "/home/user/Pictures/SS1000.bmp"},
+           {"/home/user/Pictures", 123456, "/home/user/Pictures/SS123456.bmp"},
+           {"/", 1, "/SS001.bmp"},
+           {"/写真/2024", 12, "/写真/2024/SS012.bmp"},
+           {"/a//b/", 3, "/a/b/SS003.bmp"},  // every doubled separator, not only the one added
+       }) {
+    EXPECT_EQ(CaptureFileName(QString::fromUtf8(c.folder), c.number), QString::fromUtf8(c.expected))
+        << c.folder << " " << c.number;
+  }
+}
+
+class FolderTest : public ::testing::Test {
+ protected:
+  QString Path(const QString& name) const { return dir_.filePath(name); }
+  void Write(const QString& name, const QByteArray& bytes = "taken") const {
+    QFile file(Path(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+  QByteArray Read(const QString& name) const {
+    QFile file(Path(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+  }
+  // Every entry, hidden ones too: a temporary file left behind shows here.
+  QStringList Entries(const QString& folder = {}) const {
+    return QDir(folder.isEmpty() ? dir_.path() : folder)
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  }
+
+  QTemporaryDir dir_;
+};
+
+TEST_F(FolderTest, SavesUnderTheLowestFreeName) {
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    QStringList written;  // by successive saves
+  };
+  const std::vector<Case> cases = {
+      {"an empty folder", [] {}, {"SS001.bmp", "SS002.bmp", "SS003.bmp"}},
+      {"gaps are filled first",
+       [&] {
+         Write("SS001.bmp");
+         Write("SS003.bmp");
+       },
+       {"SS002.bmp", "SS004.bmp"}},
+      {"after SS999",
+       [&] {
+         for (int n = 1; n <= 999; ++n) Write(QStringLiteral("SS%1.bmp").arg(n, 3, 10, QChar(u'0')));
+       },
+       {"SS1000.bmp", "SS1001.bmp"}},
+      {"a folder and a dangling link hold names; other spellings do not",
+       [&] {
+         ASSERT_TRUE(QDir(dir_.path()).mkdir("SS001.bmp"));
+         ASSERT_TRUE(QFile::link(Path("nowhere"), Path("SS002.bmp")));
+         Write("ss003.bmp");
+         Write("SS0004.bmp");
+       },
+       {"SS003.bmp", "SS004.bmp"}},
+  };
+  for (const Case& c : cases) {
+    for (const QString& name : Entries()) {
+      QFileInfo(Path(name)).isDir() ? QDir(Path(name)).removeRecursively() : QFile::remove(Path(name));
+    }
+    c.prepare();
+    const QStringList before = Entries();
+    for (const QString& name : c.written) {
+      const SaveResult result = SaveToFirstFreeName(dir_.path(), "BM picture");
+      EXPECT_TRUE(result.status.Ok()) << c.what << ": " << result.status.Reason().toStdString();
+      EXPECT_EQ(result.path, Path(name)) << c.what;
+      EXPECT_EQ(Read(name), "BM picture") << c.what;
+    }
+    EXPECT_EQ(Entries().size(), before.size() + c.written.size()) << c.what << ": something left or lost";
+    for (const QString& name : before) {
+      if (QFileInfo(Path(name)).isFile()) {
+        EXPECT_EQ(Read(name), "taken") << c.what << ": " << name.toStdString();
+      }
+    }
+  }
+}
+
+// A folder where nothing can be written, also by root: a read-only file system.
+class ReadOnlyFolderTest : public FolderTest {
+ protected:
+  void SetUp() override {
+    folder_ = Path("locked");
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("locked"));
+    const QByteArray native = QFile::encodeName(folder_);
+    if (::geteuid() != 0) {
+      ASSERT_EQ(::chmod(native.constData(), 0555), 0);
+    } else if (::mount("tmpfs", native.constData(), "tmpfs", MS_RDONLY, "size=64k") == 0) {
+      mounted_ = true;
+    } else {
+      GTEST_SKIP() << "as root, a read-only folder needs a read-only mount: " << std::strerror(errno);
+    }
+  }
+  void TearDown() override {
+    if (mounted_) ::umount(QFile::encodeName(folder_).constData());
+    ::chmod(QFile::encodeName(folder_).constData(), 0755);
+  }
+  QString folder_;
+  bool mounted_ = false;
+};
+
+TEST_F(ReadOnlyFolderTest, FailsWithoutWritingAnything) {
+  const SaveResult result = SaveToFirstFreeName(folder_, "BM picture");
+  EXPECT_FALSE(result.status.Ok());
+  EXPECT_TRUE(result.status.ErrorNumber() == EROFS || result.status.ErrorNumber() == EACCES)
+      << result.status.Reason().toStdString();
+  EXPECT_EQ(result.path, folder_ + "/SS001.bmp");
+  EXPECT_TRUE(Entries(folder_).isEmpty());
+}
+
+TEST_F(FolderTest, AFullDiskLeavesNoHalfWrittenFile) {
+  const QByteArray small = QFile::encodeName(Path("small"));
+  ASSERT_EQ(::mkdir(small.constData(), 0700), 0);
+  if (::mount("tmpfs", small.constData(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << std::strerror(errno);
+  }
+  const SaveResult result = SaveToFirstFreeName(Path("small"), QByteArray(256 * 1024, 'x'));
+  EXPECT_EQ(result.status.ErrorNumber(), ENOSPC);
+  EXPECT_TRUE(Entries(Path("small")).isEmpty()) << Entries(Path("small")).join(' ').toStdString();
+  ::umount(small.constData());
+}
+
+// ---------------------------------------------------------------------------------------------
+// One look at the clipboard
+
+// The clipboard as a capture sees it, with a record of what the capture asked of it.
+struct FakeClipboard {
+  ClipboardState state = ClipboardState::Bitmap;
+  QByteArray bitmap = "BM the picture";
+  bool clearWorks = true;
+  quint64 change = 1;
+  int reads = 0;
+  int clears = 0;
+
+  ClipboardAccess Access() {
+    return {
+        .test = [this] { return state; },
+        .bitmapFile =
+            [this] {
+              ++reads;
+              return bitmap;
+            },
+        .clear =
+            [this] {
+              ++clears;
+              if (!clearWorks) return false;
+              state = ClipboardState::NoBitmap;
+              ++change;
+              return true;
+            },
+        .changeCount = [this] { return change; },
+    };
+  }
+  // Another program copies a new picture.
+  void Copy(const QByteArray& bytes) {
+    state = ClipboardState::Bitmap;
+    bitmap = bytes;
+    ++change;
+  }
+};
+
+TEST_F(FolderTest, SavesABitmapThenEmptiesTheClipboard) {
+  FakeClipboard clipboard;
+  Capturer capturer;
+  const CaptureReport first = capturer.Capture(dir_.path(), clipboard.Access());
+  EXPECT_EQ(first.outcome, CaptureOutcome::Saved);
+  EXPECT_EQ(first.path, Path("SS001.bmp"));
+  EXPECT_FALSE(first.Failed());
+  EXPECT_EQ(Read("SS001.bmp"), "BM the picture");
+  EXPECT_EQ(clipboard.clears, 1);
+
+  // The next look finds nothing; the next picture gets the next number.
+  EXPECT_EQ(capturer.Capture(dir_.path(), clipboard.Access()).outcome, CaptureOutcome::Idle);
+  clipboard.Copy("BM second");
+  EXPECT_EQ(capturer.Capture(dir_.path(), clipboard.Access()).path, Path("SS002.bmp"));
+  EXPECT_EQ(Read("SS002.bmp"), "BM second");
+  EXPECT_EQ(clipboard.reads, 2);
+}
+
+TEST_F(FolderTest, LeavesTextAndAnUnreadableClipboardAlone) {
+  for (const ClipboardState state : {ClipboardState::NoBitmap, ClipboardState::Unreadable}) {
+    FakeClipboard clipboard{.state = state};
+    Capturer capturer;
+    const CaptureReport report = capturer.Capture(dir_.path(), clipboard.Access());
+    EXPECT_EQ(report.outcome, state == ClipboardState::NoBitmap ? CaptureOutcome::Idle : CaptureOutcome::Unreadable);
+    EXPECT_FALSE(report.Failed()) << "no message";
+    EXPECT_EQ(clipboard.reads, 0);
+    EXPECT_EQ(clipboard.clears, 0);
+  }
+  EXPECT_TRUE(Entries().isEmpty());
+}
+
+TEST_F(FolderTest, AFailedSaveKeepsTheBitmapAndIsReportedOnce) {
+  FakeClipboard clipboard;
+  Capturer capturer;
+  const QString gone = Path("gone");  // a folder removed after it was chosen
+
+  const CaptureReport failed = capturer.Capture(gone, clipboard.Access());
+  EXPECT_EQ(failed.outcome, CaptureOutcome::SaveFailed);
+  EXPECT_TRUE(failed.Failed());
+  EXPECT_EQ(failed.status.ErrorNumber(), ENOENT);
+  EXPECT_EQ(clipboard.clears, 0) << "the picture is still the user's";
+
+  // Five looks a second at the same picture in the same folder: not tried, not reported again.
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(capturer.Capture(gone, clipboard.Access()).outcome, CaptureOutcome::Held);
+  EXPECT_EQ(clipboard.reads, 1);
+
+  // A new copy is tried again (and fails again); another folder takes the picture.
+  clipboard.Copy("BM again");
+  EXPECT_EQ(capturer.Capture(gone, clipboard.Access()).outcome, CaptureOutcome::SaveFailed);
+  EXPECT_EQ(capturer.Capture(gone, clipboard.Access()).outcome, CaptureOutcome::Held);
+  EXPECT_EQ(capturer.Capture(dir_.path(), clipboard.Access()).outcome, CaptureOutcome::Saved);
+  EXPECT_EQ(Read("SS001.bmp"), "BM again");
+  EXPECT_EQ(clipboard.clears, 1);
+
+  // Once a save worked, the old failure is forgotten: the first folder is tried again.
+  clipboard.Copy("BM third");
+  EXPECT_EQ(capturer.Capture(gone, clipboard.Access()).outcome, CaptureOutcome::SaveFailed);
+}
+
+TEST_F(FolderTest, APictureThatCannotBeHadIsLeftOnTheClipboard) {
+  FakeClipboard clipboard{.bitmap = {}};
+  Capturer capturer;
+  EXPECT_EQ(capturer.Capture(dir_.path(), clipboard.Access()).outcome, CaptureOutcome::ReadFailed);
+  EXPECT_EQ(capturer.Capture(dir_.path(), clipboard.Access()).outcome, CaptureOutcome::Held);
+  EXPECT_EQ(clipboard.clears, 0);
+  EXPECT_TRUE(Entries().isEmpty());
+}
+
+TEST_F(FolderTest, APictureSavedButNotClearedIsNotSavedAgain) {
+  FakeClipboard clipboard{.clearWorks = false};
+  Capturer capturer;
+  const CaptureReport report = capturer.Capture(dir_.path(), clipboard.Access());
+  EXPECT_EQ(report.outcome, CaptureOutcome::ClearFailed);
+  EXPECT_TRUE(report.Failed());
+  EXPECT_EQ(report.path, Path("SS001.bmp"));
+  // Not another copy every 200 ms, whichever folder is chosen, until the clipboard changes.
+  ASSERT_TRUE(QDir(dir_.path()).mkdir("other"));
+  EXPECT_EQ(capturer.Capture(dir_.path(), clipboard.Access()).outcome, CaptureOutcome::Held);
+  EXPECT_EQ(capturer.Capture(Path("other"), clipboard.Access()).outcome, CaptureOutcome::Held);
+  clipboard.clearWorks = true;
+  clipboard.Copy("BM next");
+  EXPECT_EQ(capturer.Capture(dir_.path(), clipboard.Access()).path, Path("SS002.bmp"));
+  EXPECT_EQ(Entries(), (QStringList{"SS001.bmp", "SS002.bmp", "other"}));
+}
+
+}  // namespace
+}  // namespace vornick

@@ -1,0 +1,29 @@
+// Vornick's window: the folder to save into, and the clipboard looked at five times a second.
+#pragma once
+
+#include "capture_rules.h"
+#include "dir_list.h"
+#include "form.h"
+
+namespace vornick {
+
+class FormMain : public rt::Form {
+ public:
+  FormMain();
+
+  rt::DirListBox* Dir1;
+  rt::Timer* Timer1;
+
+ private:
+  void Form_Load();
+  void Form_Resize();
+  void Timer1_Timer();
+
+  Capturer capturer_;
+  ClipboardAccess clipboard_;
+};
+
+// The system clipboard as the capture sees it.
+ClipboardAccess SystemClipboard();
+
+}  // namespace vornick
