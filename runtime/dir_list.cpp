@@ -3,6 +3,7 @@
 #include "dir_list.h"
 
 #include "application.h"
+#include "qt_glue.h"
 #include "runtime_error.h"
 
 #include <QCollator>
@@ -47,7 +48,7 @@ struct DirListBox::Impl {
 };
 
 DirListBox::DirListBox(Form& form, QWidget* parent, const Design& d)
-    : Control(form, new QTreeWidget(parent), {d.name, d.index, d.rect, d.tabIndex, d.visible, d.enabled, d.font}),
+    : Control(form, new QTreeWidget(parent), internal::CommonOf(d)),
       impl_(std::make_unique<Impl>()) {
   auto* tree = static_cast<QTreeWidget*>(Widget());
   impl_->tree = tree;
