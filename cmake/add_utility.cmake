@@ -11,6 +11,11 @@
 # add_suite_test(NAME x_test SOURCES x_test.cpp LIBS x [WINDOW] [LABELS e2e ...])
 #   one GoogleTest executable registered with CTest; WINDOW links the headless window test
 #   main (offscreen platform, scripted dialogs).
+#
+# add_suite_e2e(NAME x_end_to_end COMMAND script-or-program args... [TIMEOUT seconds])
+#   an end-to-end test of a real program under a private X server (scripts/with-xvfb), labelled
+#   e2e. It runs alone: real key events and clipboard round trips lose their timing when the
+#   machine is busy with the other tests. Exit code 77 means skipped (no X server or tool).
 
 function(suite_warnings target)
   # Designs are written with designated initializers that leave the defaults out on purpose.
@@ -61,4 +66,16 @@ function(add_suite_test)
     PROPERTIES ENVIRONMENT "${env}" LABELS "${T_LABELS}"
     DISCOVERY_TIMEOUT 60
     DISCOVERY_MODE PRE_TEST)
+endfunction()
+
+function(add_suite_e2e)
+  if(NOT SUITE_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(E "" "NAME;TIMEOUT" "COMMAND" ${ARGN})
+  if(NOT E_TIMEOUT)
+    set(E_TIMEOUT 120)
+  endif()
+  add_test(NAME ${E_NAME} COMMAND ${PROJECT_SOURCE_DIR}/scripts/with-xvfb ${E_COMMAND})
+  set_tests_properties(${E_NAME} PROPERTIES LABELS e2e SKIP_RETURN_CODE 77 TIMEOUT ${E_TIMEOUT} RUN_SERIAL TRUE)
 endfunction()
