@@ -86,6 +86,35 @@ TempFile CreateTempBeside(const QByteArray& path) {
   return {fd >= 0 ? templ : QByteArray(), fd};
 }
 
+// Writes `contents` whole into a new temporary file beside `path`, gives it `mode` (and the
+// owner and group of `owner`, when given), syncs and closes it, and names it in `temp`. Returns
+// 0, or the errno of the step that failed, and then no temporary file is left.
+int WriteTempBeside(const QByteArray& path, QByteArrayView contents, mode_t mode, const struct stat* owner,
+                    QByteArray& temp) {
+  TempFile file = CreateTempBeside(path);
+  if (file.fd < 0) return errno;
+  FileDescriptor fd(file.fd);
+  auto fail = [&](int error) {
+    if (fd.Get() >= 0) fd.Close();
+    ::unlink(file.path.constData());
+    return error;
+  };
+  if (const int e = WriteAll(fd.Get(), contents)) return fail(e);
+  if (owner) {
+    struct stat mine;
+    if (::fstat(fd.Get(), &mine) != 0) return fail(errno);
+    if ((mine.st_uid != owner->st_uid || mine.st_gid != owner->st_gid) &&
+        ::fchown(fd.Get(), owner->st_uid, owner->st_gid) != 0) {
+      return fail(errno);
+    }
+  }
+  if (::fchmod(fd.Get(), mode) != 0) return fail(errno);
+  if (::fsync(fd.Get()) != 0) return fail(errno);
+  if (const int e = fd.Close()) return fail(e);
+  temp = file.path;
+  return 0;
+}
+
 // The same file under two names: same device, same inode.
 bool SameFile(const QByteArray& a, const QByteArray& b) {
   struct stat sa, sb;
@@ -203,26 +232,15 @@ FileStatus RewriteFile(const QString& path, QByteArrayView contents) {
   if (::stat(real.constData(), &st) != 0) return FileStatus::Error(errno);
   if (!S_ISREG(st.st_mode)) return FileStatus::Error(S_ISDIR(st.st_mode) ? EISDIR : FileStatus::kNotRegularFile);
 
-  TempFile temp = CreateTempBeside(real);
-  if (temp.fd < 0) return FileStatus::Error(errno);
-  FileDescriptor fd(temp.fd);
-  auto fail = [&](int error) {
-    if (fd.Get() >= 0) fd.Close();
-    ::unlink(temp.path.constData());
-    return FileStatus::Error(error);
-  };
-  if (const int e = WriteAll(fd.Get(), contents)) return fail(e);
   // Owner first: changing the owner clears set-user-ID bits that the mode then restores. A file
   // that would change hands (or group) by the rewrite is left alone.
-  struct stat mine;
-  if (::fstat(fd.Get(), &mine) != 0) return fail(errno);
-  if ((mine.st_uid != st.st_uid || mine.st_gid != st.st_gid) && ::fchown(fd.Get(), st.st_uid, st.st_gid) != 0) {
-    return fail(errno);
+  QByteArray temp;
+  if (const int e = WriteTempBeside(real, contents, st.st_mode & 07777, &st, temp)) return FileStatus::Error(e);
+  if (::rename(temp.constData(), real.constData()) != 0) {
+    const int error = errno;
+    ::unlink(temp.constData());
+    return FileStatus::Error(error);
   }
-  if (::fchmod(fd.Get(), st.st_mode & 07777) != 0) return fail(errno);
-  if (::fsync(fd.Get()) != 0) return fail(errno);
-  if (const int e = fd.Close()) return fail(e);
-  if (::rename(temp.path.constData(), real.constData()) != 0) return fail(errno);
   SyncFolder(FolderOf(real));
   return {};
 }
@@ -230,24 +248,15 @@ FileStatus RewriteFile(const QString& path, QByteArrayView contents) {
 FileStatus CreateNewFile(const QString& path, QByteArrayView contents) {
   const QByteArray target = Native(path);
   if (::access(target.constData(), F_OK) == 0) return FileStatus::Error(EEXIST);
-  TempFile temp = CreateTempBeside(target);
-  if (temp.fd < 0) return FileStatus::Error(errno);
-  FileDescriptor fd(temp.fd);
-  auto fail = [&](int error) {
-    if (fd.Get() >= 0) fd.Close();
-    ::unlink(temp.path.constData());
-    return FileStatus::Error(error);
-  };
-  if (const int e = WriteAll(fd.Get(), contents)) return fail(e);
   // mkostemp makes 0600; a new file gets what the user's umask gives any new file.
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  if (::fchmod(fd.Get(), 0666 & ~mask) != 0) return fail(errno);
-  if (::fsync(fd.Get()) != 0) return fail(errno);
-  if (const int e = fd.Close()) return fail(e);
+  QByteArray temp;
+  if (const int e = WriteTempBeside(target, contents, 0666 & ~mask, nullptr, temp)) return FileStatus::Error(e);
   // link() never replaces: a name another program took meanwhile gives EEXIST.
-  if (::link(temp.path.constData(), target.constData()) != 0) return fail(errno);
-  ::unlink(temp.path.constData());
+  const int error = ::link(temp.constData(), target.constData()) == 0 ? 0 : errno;
+  ::unlink(temp.constData());
+  if (error) return FileStatus::Error(error);
   SyncFolder(FolderOf(target));
   return {};
 }
