@@ -100,6 +100,7 @@ int WriteTempBeside(const QByteArray& path, QByteArrayView contents, mode_t mode
     return error;
   };
   if (const int e = WriteAll(fd.Get(), contents)) return fail(e);
+  // Owner first: changing the owner clears set-user-ID bits that the mode then restores.
   if (owner) {
     struct stat mine;
     if (::fstat(fd.Get(), &mine) != 0) return fail(errno);
@@ -232,8 +233,8 @@ FileStatus RewriteFile(const QString& path, QByteArrayView contents) {
   if (::stat(real.constData(), &st) != 0) return FileStatus::Error(errno);
   if (!S_ISREG(st.st_mode)) return FileStatus::Error(S_ISDIR(st.st_mode) ? EISDIR : FileStatus::kNotRegularFile);
 
-  // Owner first: changing the owner clears set-user-ID bits that the mode then restores. A file
-  // that would change hands (or group) by the rewrite is left alone.
+  // The new text keeps the original's owner, group and mode; a file that would change hands by
+  // the rewrite is left alone.
   QByteArray temp;
   if (const int e = WriteTempBeside(real, contents, st.st_mode & 07777, &st, temp)) return FileStatus::Error(e);
   if (::rename(temp.constData(), real.constData()) != 0) {
