@@ -4,14 +4,12 @@
 #include "application.h"
 #include "dialogs.h"
 #include "form_main.h"
+#include "testing.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QImage>
 #include <QMainWindow>
-#include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -22,23 +20,8 @@
 namespace slidora {
 namespace {
 
-// Runs a tool to its end while this program goes on answering the X server.
-QString RunTool(const QString& tool, const QStringList& args) {
-  QProcess process;
-  QEventLoop loop;
-  QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-  QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-  process.start(tool, args);
-  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-  loop.exec();
-  return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-void Wait(int milliseconds) {
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+using rt::testing::RunTool;
+using rt::testing::Wait;
 
 QRgb ColourOf(int tile) { return qRgb(255 - 12 * tile, 40 + 10 * tile, 16 * tile); }
 

@@ -1,10 +1,17 @@
-// Helpers for the headless window tests: the scripted boxes, End's count, typing and keys.
+// Helpers for the window tests: the scripted boxes, End's count, typing, and for the tests under a
+// real X server the tools that drive it.
 #pragma once
 
 #include "dialogs.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 namespace rt::testing {
@@ -23,6 +30,26 @@ inline void Type(QWidget* widget, const QString& text) {
     else
       QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
   }
+}
+
+// Runs a tool (xdotool, xclip...) to its end, at most ten seconds, while this program goes on
+// answering the X server: xclip asks this program for the clipboard it owns. Gives its output.
+inline QString RunTool(const QString& tool, const QStringList& args) {
+  QProcess process;
+  QEventLoop loop;
+  QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+  QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+  process.start(tool, args);
+  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+  loop.exec();
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Lets the program handle its events for this long.
+inline void Wait(int milliseconds) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 }  // namespace rt::testing

@@ -3,12 +3,10 @@
 #include "application.h"
 #include "dialogs.h"
 #include "form.h"
+#include "testing.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QMainWindow>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -17,24 +15,8 @@
 namespace rt {
 namespace {
 
-// Runs a tool to its end while this program goes on answering the X server (xclip asks this
-// program for the clipboard it owns).
-QString RunTool(const QString& tool, const QStringList& args) {
-  QProcess process;
-  QEventLoop loop;
-  QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-  QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-  process.start(tool, args);
-  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-  loop.exec();
-  return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-void Wait(int milliseconds) {
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+using rt::testing::RunTool;
+using rt::testing::Wait;
 
 class X11Test : public ::testing::Test {
  protected:
