@@ -54,16 +54,22 @@ function(add_suite_test)
   cmake_parse_arguments(T "WINDOW" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   suite_warnings(${T_NAME})
+  # An empty ENVIRONMENT value would vanish from the list and take LABELS as its value.
+  set(properties "")
   if(T_WINDOW)
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} rt_window_test_main Qt6::Test GTest::gtest GTest::gmock)
-    set(env "QT_QPA_PLATFORM=offscreen")
+    list(APPEND properties ENVIRONMENT QT_QPA_PLATFORM=offscreen)
     list(APPEND T_LABELS window)
   else()
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-    set(env "")
   endif()
-  gtest_discover_tests(${T_NAME}
-    PROPERTIES ENVIRONMENT "${env}" LABELS "${T_LABELS}"
+  if(T_LABELS)
+    list(APPEND properties LABELS "${T_LABELS}")
+  endif()
+  if(properties)
+    set(properties PROPERTIES ${properties})
+  endif()
+  gtest_discover_tests(${T_NAME} ${properties}
     DISCOVERY_TIMEOUT 60
     DISCOVERY_MODE PRE_TEST)
 endfunction()

@@ -1,0 +1,180 @@
+// Strikel's filter run: each file checked before anything changes, the backup made so that the
+// text is always under the file's own name or the backup's, and the closing report.
+#include "filter_files.h"
+
+#include "file_rewrite.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <new>
+#include <optional>
+
+namespace strikel {
+
+namespace {
+
+using rt::FileStatus;
+
+QByteArray Native(const QString& path) { return QFile::encodeName(path); }
+
+bool SameFile(const QByteArray& a, const QByteArray& b) {
+  struct stat sa, sb;
+  return ::lstat(a.constData(), &sa) == 0 && ::lstat(b.constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+// The errors of link() that mean the file system (or this file) takes no second name.
+bool NoHardLinks(int error) { return error == EPERM || error == EOPNOTSUPP || error == EMLINK || error == ENOSYS; }
+
+class OneFile {
+ public:
+  OneFile(const QString& path, const FilterOptions& options, bool keepBackup, rt::CodePage codePage)
+      : options_(options), keepBackup_(keepBackup), codePage_(codePage), failure_{path, Failure::CannotRead, {}, {}} {}
+
+  std::optional<FileFailure> Run() {
+    // The file a symbolic link names is the one to filter, and its backup goes beside it.
+    char* resolved = ::realpath(Native(failure_.path).constData(), nullptr);
+    if (!resolved) return Fail(Failure::CannotRead, FileStatus::Error(errno));
+    target_ = resolved;
+    std::free(resolved);
+    struct stat st;
+    if (::stat(target_.constData(), &st) != 0) return Fail(Failure::CannotRead, FileStatus::Error(errno));
+    if (S_ISDIR(st.st_mode)) return Fail(Failure::CannotRead, FileStatus::Error(EISDIR));
+    if (!S_ISREG(st.st_mode)) return Fail(Failure::CannotRead, FileStatus::Error(FileStatus::kNotRegularFile));
+    // The rewrite replaces the file through its folder, which a read-only file would not stop.
+    if (::access(target_.constData(), W_OK) != 0) return Fail(Failure::CannotWrite, FileStatus::Error(errno));
+    if (keepBackup_) {
+      backup_ = target_ + ".bak";
+      failure_.backupPath = QFile::decodeName(backup_);
+      if (rt::PathExists(failure_.backupPath)) return Fail(Failure::BackupExists);
+    }
+
+    try {
+      StreamFilter filter(options_, codePage_);
+      std::optional<PreparedFile> prepared;
+      if (const std::optional<PrepareFailure> failed = PrepareRewrite(target_, filter, prepared)) {
+        switch (failed->step) {
+          case RewriteStep::Read: return Fail(Failure::CannotRead, failed->status);
+          case RewriteStep::Write: return Fail(Failure::CannotWrite, failed->status);
+          case RewriteStep::Filter: break;
+        }
+        return Fail(filter.Problem() == TextProblem::NoRoundTrip ? Failure::NoRoundTrip : Failure::InvalidText);
+      }
+      if (!keepBackup_) {
+        if (const FileStatus replaced = prepared->Replace(); !replaced) return Fail(Failure::CannotWrite, replaced);
+        return std::nullopt;
+      }
+      return BackUpAndReplace(*prepared);
+    } catch (const std::bad_alloc&) {
+      return Fail(Failure::TooLarge);  // a line longer than the memory can hold
+    }
+  }
+
+ private:
+  std::optional<FileFailure> Fail(Failure failure, FileStatus status = {}) {
+    failure_.failure = failure;
+    failure_.status = status;
+    return failure_;
+  }
+
+  // The backup is a second name for the file as it is (link() never replaces a name), and the
+  // new text then takes the file's own name in one rename: at every moment the old text is under
+  // one of the two names, and the backup keeps the old file's mode, owner and times.
+  std::optional<FileFailure> BackUpAndReplace(PreparedFile& prepared) {
+    if (::link(target_.constData(), backup_.constData()) == 0) {
+      const FileStatus replaced = prepared.Replace();
+      if (replaced) return std::nullopt;
+      // Nothing changed, so the backup goes again; not if it no longer is the file itself.
+      if (SameFile(target_, backup_)) ::unlink(backup_.constData());
+      return Fail(Failure::CannotWrite, replaced);
+    }
+    const int error = errno;
+    if (error == EEXIST) return Fail(Failure::BackupExists);
+    if (!NoHardLinks(error)) return Fail(Failure::CannotBackUp, FileStatus::Error(error));
+
+    // A file system without second names: move the file aside, then give the new text its name,
+    // and move the old one back if that fails.
+    const QString target = QFile::decodeName(target_);
+    if (const FileStatus moved = rt::RenameNoReplace(target, failure_.backupPath); !moved) {
+      return Fail(moved.ErrorNumber() == EEXIST ? Failure::BackupExists : Failure::CannotBackUp, moved);
+    }
+    if (const FileStatus named = prepared.TakeFreeName(); !named) {
+      if (!rt::RenameNoReplace(failure_.backupPath, target)) failure_.onlyInBackup = true;
+      return Fail(Failure::CannotWrite, named);
+    }
+    return std::nullopt;
+  }
+
+  const FilterOptions& options_;
+  const bool keepBackup_;
+  const rt::CodePage codePage_;
+  FileFailure failure_;
+  QByteArray target_;
+  QByteArray backup_;
+};
+
+QString CodePageName(rt::CodePage codePage) {
+  return codePage == rt::CodePage::Cp932 ? QStringLiteral("Shift_JIS (CP932)") : QStringLiteral("UTF-8");
+}
+
+QString Reason(const FileFailure& f, rt::CodePage codePage) {
+  switch (f.failure) {
+    case Failure::CannotRead: return QStringLiteral("読み込めません：") + f.status.Reason();
+    case Failure::CannotWrite: {
+      QString reason = QStringLiteral("書き込めません：") + f.status.Reason();
+      if (f.onlyInBackup) reason += QStringLiteral("元の内容は %1 にあります。").arg(f.backupPath);
+      return reason;
+    }
+    case Failure::InvalidText:
+      return QStringLiteral("文字コード %1 のテキストとして正しくないバイト列があります。").arg(CodePageName(codePage));
+    case Failure::NoRoundTrip:
+      return QStringLiteral("文字コード %1 で書き戻すと元と違うバイト列になる文字があります。")
+          .arg(CodePageName(codePage));
+    case Failure::TooLarge: return QStringLiteral("大きすぎて読み込めません。");
+    case Failure::BackupExists: return QStringLiteral("バックアップ %1 が既にあります。").arg(f.backupPath);
+    case Failure::CannotBackUp: return QStringLiteral("バックアップを作れません：") + f.status.Reason();
+  }
+  return {};
+}
+
+}  // namespace
+
+RunReport FilterFiles(const QStringList& paths, const FilterOptions& options, bool keepBackup, rt::CodePage codePage) {
+  RunReport report;
+  if (options.search.isEmpty()) return report;
+  for (const QString& path : paths) {
+    if (std::optional<FileFailure> failure = OneFile(path, options, keepBackup, codePage).Run()) {
+      report.failures.push_back(std::move(*failure));
+    } else {
+      ++report.filtered;
+    }
+  }
+  return report;
+}
+
+QString ReportText(const RunReport& report, rt::CodePage codePage) {
+  if (report.failures.empty()) return QStringLiteral("でけた");
+  const QString crlf = QStringLiteral("\r\n");
+  QString text = QStringLiteral("次のファイルは処理できませんでした。") + crlf;
+  bool allUnchanged = true;
+  int listed = 0;
+  for (const FileFailure& f : report.failures) {
+    allUnchanged = allUnchanged && !f.onlyInBackup;
+    // A file now found only under its backup's name is always named.
+    if (listed >= kListedFailures && !f.onlyInBackup) continue;
+    text += crlf + f.path + crlf + QStringLiteral("　") + Reason(f, codePage);
+    ++listed;
+  }
+  const int unlisted = static_cast<int>(report.failures.size()) - listed;
+  if (unlisted > 0) text += crlf + QStringLiteral("ほか %1 件").arg(unlisted);
+  text += crlf;
+  if (allUnchanged) text += crlf + QStringLiteral("これらのファイルは元のままです。");
+  if (report.filtered > 0) text += crlf + QStringLiteral("ほかの %1 件のファイルは処理しました。").arg(report.filtered);
+  return text;
+}
+
+}  // namespace strikel

@@ -1,0 +1,56 @@
+// Strikel's filter run over dropped files: read, check, back up, rewrite, and the closing report.
+#pragma once
+
+#include "line_filter.h"
+#include "safe_file.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace strikel {
+
+// Why a file was not filtered.
+enum class Failure {
+  CannotRead,    // missing, a folder, a pipe, no read permission... (status)
+  CannotWrite,   // no write permission, a read-only drive, a full disk, an I/O error (status)
+  InvalidText,   // its bytes are not text in the code page
+  NoRoundTrip,   // its text would not be written back as the same bytes
+  TooLarge,      // it does not fit in memory
+  BackupExists,  // with the backup on: the backup's name is taken
+  CannotBackUp,  // with the backup on: the backup could not be made (status)
+};
+
+struct FileFailure {
+  QString path;  // as dropped
+  Failure failure;
+  rt::FileStatus status;  // the system's reason, where there is one
+  QString backupPath;     // the backup's path, with the backup on
+  // The file could not be put back after the backup moved it aside: its text is in the backup.
+  bool onlyInBackup = false;
+};
+
+struct RunReport {
+  int filtered = 0;
+  std::vector<FileFailure> failures;
+};
+
+// Filters every file of `paths` in order (see StreamFilter) and writes each back in place,
+// atomically, keeping its mode and owner: the file is read a piece at a time and its new text
+// takes its name only once whole and on disk. A failing file stays as it was and the run goes on with
+// the next. A symbolic link is followed: the file it names is filtered, and with `keepBackup` the
+// backup is that file's path with ".bak" appended, beside it. An existing backup is never
+// replaced; that file is left as it is. An empty search text touches no file.
+//   FilterFiles({"/tmp/a.txt"}, {u"ab", u"\r\n"}, true, rt::CodePage::Utf8)
+//     filters /tmp/a.txt and leaves its old bytes in /tmp/a.txt.bak
+RunReport FilterFiles(const QStringList& paths, const FilterOptions& options, bool keepBackup,
+                      rt::CodePage codePage = rt::SystemCodePage());
+
+// The text of the box that ends a run: "でけた" when every file was done, otherwise the files that
+// were not filtered (at most kListedFailures of them), each with its reason.
+//   ReportText({.filtered = 2}, rt::CodePage::Utf8) == u"でけた"
+constexpr int kListedFailures = 20;
+QString ReportText(const RunReport& report, rt::CodePage codePage);
+
+}  // namespace strikel

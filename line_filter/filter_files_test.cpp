@@ -1,0 +1,180 @@
+// Tests of the filter run over real files in a temporary folder: the backup, modes, failures that
+// leave files as they were, symbolic links, CP932 files, and the closing report.
+#include "filter_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace strikel {
+namespace {
+
+using rt::CodePage;
+
+const FilterOptions kAb = {"ab", "\r\n", true};
+
+class FilterFilesTest : public ::testing::Test {
+ protected:
+  QString Path(const QString& name) const { return dir_.filePath(name); }
+  QString Write(const QString& name, const QByteArray& bytes, mode_t mode = 0644) const {
+    QFile file(Path(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    ::chmod(QFile::encodeName(Path(name)).constData(), mode);
+    return Path(name);
+  }
+  QByteArray Read(const QString& name) const {
+    QFile file(Path(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+  }
+  struct stat Stat(const QString& name) const {
+    struct stat st {};
+    ::lstat(QFile::encodeName(Path(name)).constData(), &st);
+    return st;
+  }
+  // Every name in the folder, hidden ones too: a temporary file left behind shows here.
+  QStringList Names() const {
+    return QDir(dir_.path())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  }
+
+  QTemporaryDir dir_;
+};
+
+TEST_F(FilterFilesTest, FiltersEveryFileAndKeepsTheOldOneAsBackup) {
+  const QByteArray a("ab1\r\nxy\r\nab2\r\n");
+  const QString pa = Write("a.txt", a, 0640);
+  const QString pb = Write("b.txt", QByteArray("k\0ept\r\n", 7));
+  const QString pe = Write("empty.txt", "");
+  const ino_t inode = Stat("a.txt").st_ino;
+
+  const RunReport report = FilterFiles({pa, pb, pe}, kAb, true, CodePage::Utf8);
+  EXPECT_EQ(report.filtered, 3);
+  EXPECT_TRUE(report.failures.empty());
+  EXPECT_EQ(Read("a.txt"), "xy\r\n");
+  EXPECT_EQ(Read("b.txt"), "kept\r\n");  // rewritten without its NUL although no line went
+  EXPECT_EQ(Read("empty.txt"), "");
+  // The backups are the old files themselves, moved aside; the new files keep their modes.
+  EXPECT_EQ(Read("a.txt.bak"), a);
+  EXPECT_EQ(Stat("a.txt.bak").st_ino, inode);
+  EXPECT_EQ(Read("b.txt.bak"), QByteArray("k\0ept\r\n", 7));
+  EXPECT_EQ(Read("empty.txt.bak"), "");
+  EXPECT_EQ(Stat("a.txt").st_mode & 07777, 0640u);
+  EXPECT_NE(Stat("a.txt").st_ino, inode);
+  EXPECT_EQ(Names(), (QStringList{"a.txt", "a.txt.bak", "b.txt", "b.txt.bak", "empty.txt", "empty.txt.bak"}));
+}
+
+TEST_F(FilterFilesTest, WithoutBackupAShorterResultLeavesNoTrace) {
+  const QString path = Write("a.txt", "ab\r\nab\r\nab\r\nkeep", 0600);
+  const RunReport report = FilterFiles({path}, kAb, false, CodePage::Utf8);
+  EXPECT_EQ(report.filtered, 1);
+  EXPECT_EQ(Read("a.txt"), "keep");
+  EXPECT_EQ(Stat("a.txt").st_mode & 07777, 0600u);
+  EXPECT_EQ(Names(), QStringList{"a.txt"});
+}
+
+TEST_F(FilterFilesTest, FilesThatCannotBeDoneStayAsTheyWere) {
+  Write("taken.txt", "ab\r\n");
+  Write("taken.txt.bak", "older backup");
+  Write("bad.txt", "ab\r\n\xff\r\n");
+  QDir(dir_.path()).mkdir("folder");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(Path("pipe")).constData(), 0644), 0);
+  Write("good.txt", "ab\r\nc");
+  const QStringList paths = {Path("taken.txt"),   Path("bad.txt"), Path("folder"),
+                             Path("missing.txt"), Path("pipe"),    Path("good.txt")};
+
+  const RunReport report = FilterFiles(paths, kAb, true, CodePage::Utf8);
+  EXPECT_EQ(report.filtered, 1);
+  EXPECT_EQ(Read("good.txt"), "c");
+  ASSERT_EQ(report.failures.size(), 5u);
+  const Failure expected[] = {Failure::BackupExists, Failure::InvalidText, Failure::CannotRead, Failure::CannotRead,
+                              Failure::CannotRead};
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(report.failures[i].path, paths[i]);
+    EXPECT_EQ(report.failures[i].failure, expected[i]) << i;
+    EXPECT_FALSE(report.failures[i].onlyInBackup);
+  }
+  EXPECT_EQ(report.failures[0].backupPath, Path("taken.txt.bak"));
+  EXPECT_EQ(report.failures[2].status.ErrorNumber(), EISDIR);
+  EXPECT_EQ(report.failures[3].status.ErrorNumber(), ENOENT);
+  EXPECT_EQ(Read("taken.txt"), "ab\r\n");
+  EXPECT_EQ(Read("taken.txt.bak"), "older backup");
+  EXPECT_EQ(Read("bad.txt"), "ab\r\n\xff\r\n");
+  EXPECT_EQ(Names(), (QStringList{"bad.txt", "folder", "good.txt", "good.txt.bak", "pipe", "taken.txt",
+                                  "taken.txt.bak"}));  // no backup of a file not filtered
+}
+
+TEST_F(FilterFilesTest, SymbolicLinkWritesThroughToTheFileItNames) {
+  QDir(dir_.path()).mkdir("real");
+  Write("real/notes.txt", "ab\r\nc", 0640);
+  ASSERT_EQ(::symlink("real/notes.txt", QFile::encodeName(Path("link.txt")).constData()), 0);
+  ASSERT_EQ(::symlink("nowhere.txt", QFile::encodeName(Path("dangling.txt")).constData()), 0);
+
+  const RunReport report = FilterFiles({Path("link.txt"), Path("dangling.txt")}, kAb, true, CodePage::Utf8);
+  EXPECT_EQ(report.filtered, 1);
+  EXPECT_TRUE(S_ISLNK(Stat("link.txt").st_mode));
+  EXPECT_EQ(Read("link.txt"), "c");
+  EXPECT_EQ(Read("real/notes.txt.bak"), "ab\r\nc");  // beside the file itself
+  EXPECT_EQ(Stat("real/notes.txt").st_mode & 07777, 0640u);
+  ASSERT_EQ(report.failures.size(), 1u);
+  EXPECT_EQ(report.failures[0].failure, Failure::CannotRead);
+  EXPECT_EQ(Names(), (QStringList{"dangling.txt", "link.txt", "real"}));
+}
+
+TEST_F(FilterFilesTest, Cp932FilesWithBytesThatLookLikeAscii) {
+  // ソ and 表 end in the byte of '\'; ①..⑳ are NEC rows that come back as themselves, while
+  // the NEC-selected copy of 纊 (ED 40) would come back as the IBM one (FA 5C).
+  const QString good = Write("sjis.txt", "\x83\x5c\r\n\x95\x5c\r\nx\\y\r\n\x87\x40");
+  const QString odd = Write("odd.txt", "x\\y\r\n\xed\x40");
+  const RunReport report = FilterFiles({good, odd}, {"\\", "\r\n", true}, false, CodePage::Cp932);
+  EXPECT_EQ(report.filtered, 1);
+  EXPECT_EQ(Read("sjis.txt"), "\x83\x5c\r\n\x95\x5c\r\n\x87\x40");
+  ASSERT_EQ(report.failures.size(), 1u);
+  EXPECT_EQ(report.failures[0].failure, Failure::NoRoundTrip);
+  EXPECT_EQ(Read("odd.txt"), "x\\y\r\n\xed\x40");
+}
+
+TEST_F(FilterFilesTest, AnEmptySearchTouchesNothing) {
+  const QString path = Write("a.txt", "ab\r\n");
+  const RunReport report = FilterFiles({path}, {"", "\r\n", true}, true, CodePage::Utf8);
+  EXPECT_EQ(report.filtered, 0);
+  EXPECT_TRUE(report.failures.empty());
+  EXPECT_EQ(Names(), QStringList{"a.txt"});
+}
+
+TEST(ReportTextTest, SaysDoneOnlyWhenEveryFileWasDone) {
+  EXPECT_EQ(ReportText({}, CodePage::Utf8), QStringLiteral("でけた"));
+  EXPECT_EQ(ReportText({.filtered = 3}, CodePage::Utf8), QStringLiteral("でけた"));
+
+  RunReport report{.filtered = 2};
+  report.failures.push_back({"/d/a.txt", Failure::BackupExists, {}, "/d/a.txt.bak"});
+  report.failures.push_back({"/d/b.txt", Failure::InvalidText, {}, {}});
+  report.failures.push_back({"/d/c.txt", Failure::CannotWrite, rt::FileStatus::Error(ENOSPC), {}});
+  EXPECT_EQ(ReportText(report, CodePage::Utf8),
+            QStringLiteral("次のファイルは処理できませんでした。\r\n"
+                           "\r\n/d/a.txt\r\n　バックアップ /d/a.txt.bak が既にあります。"
+                           "\r\n/d/b.txt\r\n　文字コード UTF-8 のテキストとして正しくないバイト列があります。"
+                           "\r\n/d/c.txt\r\n　書き込めません：ディスクの空き領域が足りません。\r\n"
+                           "\r\nこれらのファイルは元のままです。"
+                           "\r\nほかの 2 件のファイルは処理しました。"));
+
+  // A long list is cut short; a file whose text is only in its backup is said so.
+  RunReport many;
+  for (int i = 0; i < kListedFailures + 5; ++i) many.failures.push_back({QString::number(i), Failure::TooLarge});
+  many.failures.back() = {"last", Failure::CannotWrite, rt::FileStatus::Error(EIO), "last.bak", true};
+  const QString text = ReportText(many, CodePage::Cp932);
+  EXPECT_TRUE(text.contains(QStringLiteral("ほか 4 件")));
+  EXPECT_TRUE(text.contains(QStringLiteral(
+      "\r\nlast\r\n　書き込めません：ディスクの読み書きでエラーが起きました。元の内容は last.bak にあります。")));
+  EXPECT_FALSE(text.contains(QStringLiteral("\r\n") + QString::number(kListedFailures) + QStringLiteral("\r\n")));
+  EXPECT_FALSE(text.contains(QStringLiteral("元のままです")));
+}
+
+}  // namespace
+}  // namespace strikel

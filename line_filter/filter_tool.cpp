@@ -1,0 +1,27 @@
+// A small driver of the filter run, for the tests that break its file operations from outside
+// (injected errors, a kill in the middle, dropped privileges):
+//   strikel_filter_tool [--backup] SEARCH FILE...      CR LF lines, exact, UTF-8
+// prints the closing report and exits with 0 when every file was done, 1 otherwise.
+#include "filter_files.h"
+
+#include <QFile>
+
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char** argv) {
+  int at = 1;
+  const bool backup = at < argc && std::strcmp(argv[at], "--backup") == 0;
+  if (backup) ++at;
+  if (at >= argc) {
+    std::fprintf(stderr, "usage: strikel_filter_tool [--backup] SEARCH FILE...\n");
+    return 2;
+  }
+  const QString search = QString::fromUtf8(argv[at++]);
+  QStringList paths;
+  for (; at < argc; ++at) paths << QFile::decodeName(argv[at]);
+  const strikel::RunReport report =
+      strikel::FilterFiles(paths, {search, QStringLiteral("\r\n"), true}, backup, rt::CodePage::Utf8);
+  std::printf("%s\n", strikel::ReportText(report, rt::CodePage::Utf8).toUtf8().constData());
+  return report.failures.empty() ? 0 : 1;
+}

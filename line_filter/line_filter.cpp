@@ -1,0 +1,523 @@
+// Strikel's filter: the text form, and the byte form that does the same without decoding the file.
+//
+// The byte form rests on three facts about the two code pages:
+// - The four line breaks are ASCII, and none of their bytes can be the second byte of a CP932
+//   character (those are 0x40 and above; CR, LF, '<' and '>' are below, and after '<' a character
+//   starts). So a break found in the bytes is a break in the text, and a line's bytes are whole
+//   characters. The same holds for NUL.
+// - In UTF-8 a valid search text found in valid bytes always starts and ends on character
+//   boundaries, so finding its bytes is finding the text. In CP932 a match may start on a second
+//   byte, so there a found line is decoded and searched as text before it is removed.
+// - Every line that holds the search text holds the bytes of some fixed piece of it (its
+//   "anchor"), so only the lines around the places where an anchor occurs need a closer look.
+#include "line_filter.h"
+
+#include "utf8_check.h"
+
+#include <QChar>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace strikel {
+
+using rt::CodePage;
+
+bool LineContains(QStringView line, QStringView search, bool matchCase) {
+  return line.contains(search, matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive);
+}
+
+QString FilterText(QStringView text, const FilterOptions& options) {
+  QString whole = text.toString();
+  whole.remove(QChar(u'\0'));
+  if (whole.isEmpty()) return {};  // no lines at all
+  const QStringList lines = whole.split(options.lineBreak, Qt::KeepEmptyParts, Qt::CaseInsensitive);
+  QStringList kept;
+  for (const QString& line : lines) {
+    if (!LineContains(line, options.search, options.matchCase)) kept << line;
+  }
+  return kept.join(options.lineBreak);
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Checking the bytes before anything is changed.
+
+// CP932 in pieces of about this size, so that checking a large file costs little memory.
+constexpr qsizetype kCheckPiece = qsizetype{1} << 22;
+
+// Bytes below 0x40 are never part of a two-byte CP932 character, so a cut just before one of
+// them never cuts a character.
+bool CutsNoCp932Character(char byte) { return static_cast<unsigned char>(byte) < 0x40; }
+
+TextProblem CheckCp932(QByteArrayView bytes) {
+  const qsizetype size = bytes.size();
+  qsizetype start = 0;
+  while (start < size) {
+    qsizetype stop = size;
+    if (size - start > kCheckPiece) {
+      stop = start + kCheckPiece;
+      while (stop > start + 1 && !CutsNoCp932Character(bytes[stop])) --stop;
+      if (stop == start + 1 && !CutsNoCp932Character(bytes[stop])) {
+        stop = start + kCheckPiece;
+        while (stop < size && !CutsNoCp932Character(bytes[stop])) ++stop;
+      }
+    }
+    const QByteArrayView piece = bytes.sliced(start, stop - start);
+    const std::optional<QString> text = rt::DecodeStrict(piece, CodePage::Cp932);
+    if (!text) return TextProblem::InvalidBytes;
+    const std::optional<QByteArray> again = rt::EncodeStrict(*text, CodePage::Cp932);
+    if (!again || QByteArrayView(*again) != piece) return TextProblem::NoRoundTrip;
+    start = stop;
+  }
+  return TextProblem::None;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Line breaks on the bytes.
+
+enum class BreakKind { CrLf, Cr, Lf, Br };
+
+std::optional<BreakKind> KnownBreak(QStringView lineBreak) {
+  if (lineBreak == u"\r\n") return BreakKind::CrLf;
+  if (lineBreak == u"\r") return BreakKind::Cr;
+  if (lineBreak == u"\n") return BreakKind::Lf;
+  if (lineBreak.compare(u"<BR>", Qt::CaseInsensitive) == 0) return BreakKind::Br;
+  return std::nullopt;
+}
+
+// "<BR>" in any letter case. Nothing but B and b folds to b, nor anything but R and r to r.
+bool IsBrAt(const char* p, const char* end) {
+  return end - p >= 4 && p[0] == '<' && (p[1] | 0x20) == 'b' && (p[2] | 0x20) == 'r' && p[3] == '>';
+}
+
+class Breaks {
+ public:
+  Breaks(BreakKind kind, QByteArray text) : kind_(kind), text_(std::move(text)) {}
+
+  qsizetype Length() const { return text_.size(); }
+  const QByteArray& Text() const { return text_; }
+
+  // The start of the first break that starts in [from, end), or end.
+  const char* Next(const char* from, const char* end) const {
+    switch (kind_) {
+      case BreakKind::Cr: return Found(std::memchr(from, '\r', end - from), end);
+      case BreakKind::Lf: return Found(std::memchr(from, '\n', end - from), end);
+      case BreakKind::CrLf:
+        for (const char* p = from;; ++p) {
+          p = Found(std::memchr(p, '\r', end - p), end);
+          if (p == end || (p + 1 < end && p[1] == '\n')) return p;
+        }
+      case BreakKind::Br:
+        for (const char* p = from;; ++p) {
+          p = Found(std::memchr(p, '<', end - p), end);
+          if (p == end || IsBrAt(p, end)) return p;
+        }
+    }
+    return end;
+  }
+
+  // The start of the line that holds position `at`, where `floor` <= `at` starts a line: just
+  // after the last break that lies wholly in [floor, at), or floor when there is none.
+  const char* LineStart(const char* floor, const char* at) const {
+    switch (kind_) {
+      case BreakKind::Cr: return After(memrchr(floor, '\r', at - floor), floor);
+      case BreakKind::Lf: return After(memrchr(floor, '\n', at - floor), floor);
+      case BreakKind::CrLf:
+        while (at > floor) {
+          const char* q = static_cast<const char*>(memrchr(floor, '\n', at - floor));
+          if (!q) break;
+          if (q > floor && q[-1] == '\r') return q + 1;
+          at = q;
+        }
+        return floor;
+      case BreakKind::Br:
+        while (at > floor) {
+          const char* q = static_cast<const char*>(memrchr(floor, '>', at - floor));
+          if (!q) break;
+          if (q - floor >= 3 && IsBrAt(q - 3, q + 1)) return q + 1;
+          at = q;
+        }
+        return floor;
+    }
+    return floor;
+  }
+
+  // Writes every break that differs in letter case as the break itself, since the joins of the
+  // result always use it.
+  void Normalize(char* begin, char* end) const {
+    if (kind_ != BreakKind::Br) return;
+    for (char* p = begin; (p = const_cast<char*>(Next(p, end))) != end; p += 4) std::memcpy(p, text_.constData(), 4);
+  }
+
+ private:
+  static const char* Found(const void* p, const char* end) { return p ? static_cast<const char*>(p) : end; }
+  static const char* After(const void* p, const char* floor) { return p ? static_cast<const char*>(p) + 1 : floor; }
+
+  BreakKind kind_;
+  QByteArray text_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Where the search text may stand.
+
+// The places where a line may hold the search text: every occurrence of any of a few byte
+// strings, or every line, or nowhere.
+class Candidates {
+ public:
+  static Candidates Nowhere() { return Candidates({}, false); }
+  static Candidates EveryLine() { return Candidates({}, true); }
+  static Candidates Of(std::vector<QByteArray> anchors) { return Candidates(std::move(anchors), false); }
+
+  // The first candidate at or after `from`, or nullptr. Calls come with `from` never falling.
+  const char* Next(const char* from, const char* end) {
+    if (everyLine_) return from < end ? from : nullptr;
+    const char* first = end;
+    for (std::size_t i = 0; i < anchors_.size(); ++i) {
+      // An occurrence found earlier stays the first one until `from` passes it.
+      if (!next_[i] || (next_[i] < from && next_[i] != end)) next_[i] = Find(anchors_[i], from, end);
+      first = std::min(first, next_[i]);
+    }
+    return first == end ? nullptr : first;
+  }
+  bool Never() const { return !everyLine_ && anchors_.empty(); }
+  // Forgets the occurrences found, for a new stretch of text.
+  void Reset() { std::fill(next_.begin(), next_.end(), nullptr); }
+
+ private:
+  Candidates(std::vector<QByteArray> anchors, bool everyLine)
+      : anchors_(std::move(anchors)), next_(anchors_.size(), nullptr), everyLine_(everyLine) {}
+
+  static const char* Find(const QByteArray& anchor, const char* from, const char* end) {
+    const void* hit = anchor.size() == 1 ? std::memchr(from, anchor[0], end - from)
+                                         : memmem(from, end - from, anchor.constData(), anchor.size());
+    return hit ? static_cast<const char*>(hit) : end;
+  }
+
+  std::vector<QByteArray> anchors_;
+  std::vector<const char*> next_;  // per anchor: its next occurrence, end for none, nullptr not yet searched
+  bool everyLine_;
+};
+
+std::optional<QByteArray> Encode(QStringView text, CodePage codePage) {
+  if (codePage == CodePage::Utf8) return text.toUtf8();
+  return rt::EncodeStrict(text, codePage);
+}
+
+bool HasLoneSurrogate(QStringView text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+      ++i;
+    } else if (text[i].isSurrogate()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Every code point whose simple case folding differs from itself, with its folding; made once.
+const std::vector<std::pair<char32_t, char32_t>>& FoldingPairs() {
+  static const std::vector<std::pair<char32_t, char32_t>> pairs = [] {
+    std::vector<std::pair<char32_t, char32_t>> found;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+      if (c == 0xD800) c = 0xE000;
+      const char32_t folded = QChar::toCaseFolded(c);
+      if (folded != c) found.emplace_back(c, folded);
+    }
+    return found;
+  }();
+  return pairs;
+}
+
+// The code points that fold as `folded` does: `folded` itself (folding twice changes nothing)
+// and every code point that folds to it.
+std::vector<char32_t> FoldingClass(char32_t folded) {
+  std::vector<char32_t> members{folded};
+  for (const auto& [c, f] : FoldingPairs()) {
+    if (f == folded) members.push_back(c);
+  }
+  return members;
+}
+
+// The anchors of a case-blind search: the longest run of characters that have no other case
+// form (one byte string), or else the character whose other-case forms give the longest
+// shortest encoding (a few byte strings, one per form).
+Candidates CaseBlindCandidates(QStringView search, CodePage codePage) {
+  if (HasLoneSurrogate(search)) return Candidates::EveryLine();
+  struct Piece {
+    std::vector<QByteArray> forms;
+    qsizetype shortest = 0;
+  };
+  std::optional<Piece> best;
+  auto consider = [&](std::vector<QByteArray> forms) {
+    if (forms.empty()) return;
+    qsizetype shortest = forms.front().size();
+    for (const QByteArray& form : forms) shortest = std::min(shortest, form.size());
+    if (!best || shortest > best->shortest || (shortest == best->shortest && forms.size() < best->forms.size()))
+      best = Piece{std::move(forms), shortest};
+  };
+  qsizetype runStart = 0;
+  auto endRun = [&](qsizetype runEnd) -> bool {
+    if (runEnd == runStart) return true;
+    const std::optional<QByteArray> bytes = Encode(search.sliced(runStart, runEnd - runStart), codePage);
+    if (!bytes) return false;  // a character no text in this code page holds
+    consider({*bytes});
+    return true;
+  };
+  for (qsizetype i = 0; i < search.size();) {
+    const qsizetype width = search[i].isHighSurrogate() ? 2 : 1;
+    const char32_t c = width == 2 ? QChar::surrogateToUcs4(search[i], search[i + 1]) : search[i].unicode();
+    const std::vector<char32_t> members = FoldingClass(QChar::toCaseFolded(c));
+    if (members.size() > 1) {
+      if (!endRun(i)) return Candidates::Nowhere();
+      std::vector<QByteArray> forms;
+      for (char32_t member : members) {
+        const char32_t units[] = {member};
+        if (std::optional<QByteArray> form = Encode(QString::fromUcs4(units, 1), codePage)) forms.push_back(*form);
+      }
+      if (forms.empty()) return Candidates::Nowhere();
+      consider(std::move(forms));
+      runStart = i + width;
+    }
+    i += width;
+  }
+  if (!endRun(search.size())) return Candidates::Nowhere();
+  // Too many forms would mean one pass over the text for each.
+  if (!best || best->forms.size() > 4) return Candidates::EveryLine();
+  return Candidates::Of(std::move(best->forms));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The filter on the bytes.
+
+struct Search {
+  Candidates candidates;
+  // Whether a candidate always is the search text itself (so a line holding it wholly is a hit);
+  // otherwise the line is decoded and searched.
+  bool candidateIsSearch = false;
+  qsizetype searchBytes = 0;
+};
+
+Search MakeSearch(const FilterOptions& options, CodePage codePage) {
+  const QString& search = options.search;
+  if (!options.matchCase) return {CaseBlindCandidates(search, codePage)};
+  if (codePage == CodePage::Utf8) {
+    // A lone surrogate half can match half of a pair in the text; the text form decides that.
+    if (HasLoneSurrogate(search)) return {Candidates::EveryLine()};
+    QByteArray bytes = search.toUtf8();
+    const qsizetype size = bytes.size();
+    return {Candidates::Of({std::move(bytes)}), true, size};
+  }
+  std::optional<QByteArray> bytes = rt::EncodeStrict(search, codePage);
+  if (!bytes) return {Candidates::Nowhere()};
+  return {Candidates::Of({std::move(*bytes)})};
+}
+
+// The lines [begin, end) of a checked, NUL-free text (the last one runs to `end`, maybe empty)
+// with those that hold the search text removed, written from `out` on; returns the end of what
+// was written. `wroteLine` tells whether a line was written before, so the next needs a break
+// first. Writing never overtakes reading: `out` starts at least one break's length before
+// `begin`, or at `begin` when no line was written yet.
+char* FilterLines(const char* begin, const char* end, char* out, bool& wroteLine, const Breaks& breaks, Search& search,
+                  const FilterOptions& options, CodePage codePage) {
+  const qsizetype breakLength = breaks.Length();
+  // Writes the kept lines [from, to), which run from one line start to the end of a line.
+  auto keep = [&](const char* from, const char* to) {
+    if (wroteLine) {
+      std::memcpy(out, breaks.Text().constData(), breakLength);
+      out += breakLength;
+    }
+    std::memmove(out, from, to - from);
+    out += to - from;
+    wroteLine = true;
+  };
+  auto holdsSearch = [&](const char* lineStart, const char* lineEnd, const char* candidate) {
+    if (search.candidateIsSearch) return candidate + search.searchBytes <= lineEnd;
+    const QByteArrayView bytes(lineStart, lineEnd - lineStart);
+    const QString line =
+        codePage == CodePage::Utf8 ? QString::fromUtf8(bytes) : rt::DecodeStrict(bytes, codePage).value_or(QString());
+    return LineContains(line, options.search, options.matchCase);
+  };
+
+  search.candidates.Reset();
+  const char* kept = begin;  // the first line not yet written or removed
+  const char* scan = begin;  // the line where the search goes on
+  while (const char* candidate = search.candidates.Next(scan, end)) {
+    const char* lineStart = breaks.LineStart(scan, candidate);
+    // A break that starts before the candidate and does not lie wholly before it holds it.
+    const char* lineEnd =
+        breaks.Next(candidate - lineStart >= breakLength - 1 ? candidate - (breakLength - 1) : lineStart, end);
+    const bool removed = holdsSearch(lineStart, lineEnd, candidate);
+    if (removed && lineStart > kept) keep(kept, lineStart - breakLength);
+    if (lineEnd == end) {
+      if (removed) return out;  // the last line went
+      break;
+    }
+    scan = lineEnd + breakLength;
+    if (removed) kept = scan;
+  }
+  keep(kept, end);  // the lines after the last removed one, the last line among them
+  return out;
+}
+
+TextProblem CheckText(QByteArrayView bytes, CodePage codePage) {
+  if (codePage == CodePage::Cp932) return CheckCp932(bytes);
+  return IsValidUtf8(bytes) ? TextProblem::None : TextProblem::InvalidBytes;
+}
+
+TextProblem FilterAsText(QByteArrayView bytes, const FilterOptions& options, CodePage codePage, QByteArray& result) {
+  if (const TextProblem problem = CheckText(bytes, codePage); problem != TextProblem::None) return problem;
+  std::optional<QByteArray> encoded =
+      rt::EncodeStrict(FilterText(rt::DecodeStrict(bytes, codePage).value_or(QString()), options), codePage);
+  if (!encoded) return TextProblem::NoRoundTrip;
+  result = std::move(*encoded);
+  return TextProblem::None;
+}
+
+// Room kept before the text in the buffer, so that the result can start with a line break.
+constexpr qsizetype kHeadroom = 8;
+
+// A cut just after a byte below 0x40 never cuts a character, in either code page.
+bool EndsCharacter(char byte) { return static_cast<unsigned char>(byte) < 0x40; }
+
+}  // namespace
+
+struct StreamFilter::Impl {
+  Impl(const FilterOptions& o, CodePage cp)
+      : options(o),
+        codePage(cp),
+        kind(KnownBreak(o.lineBreak)),
+        breaks(kind.value_or(BreakKind::Lf), o.lineBreak.toLatin1()),
+        search(MakeSearch(o, cp)) {}
+
+  char* Text() { return buffer.data() + kHeadroom; }
+  void DropConsumed();
+
+  const FilterOptions options;
+  const CodePage codePage;
+  const std::optional<BreakKind> kind;  // none: a line break the bytes cannot be cut at
+  const Breaks breaks;
+  Search search;
+  std::vector<char> buffer = std::vector<char>(kHeadroom);
+  qsizetype held = 0;      // bytes of input in the buffer after the headroom
+  qsizetype checked = 0;   // of them: checked as text, NULs removed
+  qsizetype consumed = 0;  // of them: done with; dropped at the next Room()
+  // How far the unchecked bytes hold no place to cut, and the checked ones no whole line break,
+  // so that a long line coming in many pieces is searched once, not once for every piece.
+  qsizetype cutSearchedTo = 0;
+  qsizetype breakSearchedTo = 0;
+  bool wroteLine = false;
+  QByteArray whole;  // the result when the text is filtered as a whole
+};
+
+StreamFilter::StreamFilter(const FilterOptions& options, CodePage codePage)
+    : impl_(std::make_unique<Impl>(options, codePage)) {}
+
+StreamFilter::~StreamFilter() = default;
+
+void StreamFilter::Impl::DropConsumed() {
+  if (consumed == 0) return;
+  std::memmove(Text(), Text() + consumed, held - consumed);
+  held -= consumed;
+  checked -= consumed;
+  cutSearchedTo = std::max<qsizetype>(0, cutSearchedTo - consumed);
+  breakSearchedTo = std::max<qsizetype>(0, breakSearchedTo - consumed);
+  consumed = 0;
+}
+
+char* StreamFilter::Room(qsizetype size) {
+  Impl& d = *impl_;
+  d.DropConsumed();
+  const auto needed = static_cast<std::size_t>(kHeadroom + d.held + size);
+  if (d.buffer.size() < needed) d.buffer.resize(std::max(needed, d.buffer.size() * 2));
+  return d.Text() + d.held;
+}
+
+std::optional<QByteArrayView> StreamFilter::Take(qsizetype count) {
+  impl_->held += count;
+  return Process(false);
+}
+
+std::optional<QByteArrayView> StreamFilter::Finish() {
+  impl_->DropConsumed();
+  return Process(true);
+}
+
+std::optional<QByteArrayView> StreamFilter::Process(bool atEnd) {
+  Impl& d = *impl_;
+  if (problem_ != TextProblem::None) return std::nullopt;
+  char* const text = d.Text();
+  char* const out = d.buffer.data();
+  if (!d.kind) {  // a line break of another kind: the whole text at once, as text
+    if (!atEnd) return QByteArrayView();
+    problem_ = FilterAsText(QByteArrayView(text, d.held), d.options, d.codePage, d.whole);
+    if (problem_ != TextProblem::None) return std::nullopt;
+    return QByteArrayView(d.whole);
+  }
+
+  // Check the bytes up to the last place where no character can be cut, then remove the NULs.
+  qsizetype safe = d.held;
+  if (!atEnd) {
+    const qsizetype from = std::max(d.checked, d.cutSearchedTo);
+    while (safe > from && !EndsCharacter(text[safe - 1])) --safe;
+    if (safe == from) safe = d.checked;  // no place to cut in the new bytes, nor before them
+    d.cutSearchedTo = d.held;
+  }
+  if (safe > d.checked) {
+    const QByteArrayView fresh(text + d.checked, safe - d.checked);
+    problem_ = CheckText(fresh, d.codePage);
+    if (problem_ != TextProblem::None) return std::nullopt;
+    char* write = text + d.checked;
+    for (const char* read = write; read < text + safe;) {
+      const char* nul = static_cast<const char*>(std::memchr(read, 0, text + safe - read));
+      const char* stop = nul ? nul : text + safe;
+      if (write != read) std::memmove(write, read, stop - read);
+      write += stop - read;
+      read = stop + 1;
+    }
+    const qsizetype removed = text + safe - write;
+    if (removed > 0) std::memmove(write, text + safe, d.held - safe);
+    d.held -= removed;
+    d.cutSearchedTo = d.held;
+    d.checked = safe - removed;
+  }
+
+  // The whole lines among the checked bytes; at the end, all of them.
+  qsizetype lines = d.checked;
+  if (!atEnd) {
+    // A break that ends after the place searched to may start just before it.
+    const char* floor = text + std::max<qsizetype>(0, d.breakSearchedTo - (d.breaks.Length() - 1));
+    const char* lastBreakEnd = d.breaks.LineStart(floor, text + d.checked);
+    d.breakSearchedTo = d.checked;
+    if (lastBreakEnd == floor) return QByteArrayView();  // no whole line yet
+    lines = lastBreakEnd - text;
+  }
+  d.breaks.Normalize(text, text + lines);
+  char* written = out;
+  if (!d.options.search.isEmpty()) {  // every line holds the empty text: then nothing is kept
+    written = FilterLines(text, text + (atEnd ? lines : lines - d.breaks.Length()), out, d.wroteLine, d.breaks,
+                          d.search, d.options, d.codePage);
+  }
+  d.consumed = lines;
+  return QByteArrayView(out, written - out);
+}
+
+TextProblem FilterBytes(QByteArray& bytes, const FilterOptions& options, CodePage codePage) {
+  StreamFilter filter(options, codePage);
+  std::memcpy(filter.Room(bytes.size()), bytes.constData(), bytes.size());
+  std::optional<QByteArrayView> part = filter.Take(bytes.size());
+  if (!part) return filter.Problem();
+  QByteArray result = part->toByteArray();
+  part = filter.Finish();
+  if (!part) return filter.Problem();
+  result.append(*part);
+  bytes = std::move(result);
+  return TextProblem::None;
+}
+
+}  // namespace strikel

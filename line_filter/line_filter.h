@@ -1,0 +1,82 @@
+// Strikel's filter: removes from a text every line that contains a search text (QtCore only).
+#pragma once
+
+#include "codepage.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <memory>
+#include <optional>
+
+namespace strikel {
+
+struct FilterOptions {
+  QString search;         // a line that contains it is removed; used as typed, blanks and all
+  QString lineBreak;      // the text between two lines; found case-blind, so "<BR>" also splits at "<br>"
+  bool matchCase = true;  // exact comparison when set, case-blind otherwise
+};
+
+// Whether `line` contains `search`. Exact compares 16-bit characters; case-blind compares them
+// after Unicode simple case folding, as QString does with Qt::CaseInsensitive (so "K" also
+// matches the Kelvin sign and "σ" matches "ς"). Full-width and half-width forms stay distinct.
+//   LineContains(u"Tokyo", u"KY", false) == true
+bool LineContains(QStringView line, QStringView search, bool matchCase);
+
+// The filter on text: every NUL is removed, the text is split at every occurrence of the line
+// break (left to right, without overlap, case-blind), the lines that contain the search text
+// are dropped, and the kept lines are joined with one line break between every two of them, so
+// kept empty lines stay where they were. Joins always use options.lineBreak itself.
+//   FilterText(u"ab1\r\nxy\r\nab2\r\n", {u"ab", u"\r\n"}) == u"xy\r\n"
+//   FilterText(u"a<br>b<BR>c", {u"b", u"<BR>"}) == u"a<BR>c"
+QString FilterText(QStringView text, const FilterOptions& options);
+
+enum class TextProblem {
+  None,
+  InvalidBytes,  // not valid text in the code page
+  NoRoundTrip,   // valid, but encoding its text again would give other bytes
+};
+
+// FilterText over the bytes of a file in a code page, as they are read: the bytes come in
+// pieces of any size and the result goes out in pieces as soon as whole lines are known, so a
+// file of any size needs little more memory than its longest line. The result is always what
+// encoding FilterText of the decoded text gives, but only lines that may hold the search text
+// are ever decoded. Bytes that are not valid text in the code page, or that would not come back
+// byte for byte after decoding and encoding (NULs aside, which go on purpose), stop the filter
+// with their problem; whoever writes the result then must throw away what it got so far.
+//   StreamFilter filter({u"ab", u"\r\n"}, rt::CodePage::Utf8);
+//   std::memcpy(filter.Room(9), "ab1\r\nxy\r\n", 9);
+//   filter.Take(9);   // gives "xy" (the line break may yet be followed by "ab")
+//   filter.Finish();  // gives "\r\n"
+class StreamFilter {
+ public:
+  StreamFilter(const FilterOptions& options, rt::CodePage codePage);
+  ~StreamFilter();
+  StreamFilter(const StreamFilter&) = delete;
+  StreamFilter& operator=(const StreamFilter&) = delete;
+
+  // Room for the next `size` bytes of the input. The result given before is gone after this.
+  char* Room(qsizetype size);
+  // Takes `count` bytes written into Room(). Returns the bytes of the result that are known now,
+  // valid until the next call, or nothing when the input is not text (see Problem()).
+  std::optional<QByteArrayView> Take(qsizetype count);
+  // The input has ended: the rest of the result, or nothing when the input is not text.
+  std::optional<QByteArrayView> Finish();
+  TextProblem Problem() const { return problem_; }
+
+ private:
+  struct Impl;
+  std::optional<QByteArrayView> Process(bool atEnd);
+
+  std::unique_ptr<Impl> impl_;
+  TextProblem problem_ = TextProblem::None;
+};
+
+// The whole filter over the bytes of a file held in memory: on success `bytes` holds the
+// result; otherwise they stay as they were and the problem is returned.
+//   QByteArray b("ab1\r\nxy\r\n");
+//   FilterBytes(b, {u"ab", u"\r\n"}, rt::CodePage::Utf8) == TextProblem::None && b == "xy\r\n"
+TextProblem FilterBytes(QByteArray& bytes, const FilterOptions& options, rt::CodePage codePage);
+
+}  // namespace strikel

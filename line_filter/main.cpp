@@ -1,0 +1,10 @@
+// Strikel: removes from the text files dropped on it every line that contains a given text.
+#include "application.h"
+#include "form_main.h"
+
+int main(int argc, char** argv) {
+  rt::Application app(argc, argv, QStringLiteral("Strikel"));
+  strikel::FormMain form;
+  form.Show();
+  return app.Exec();
+}
