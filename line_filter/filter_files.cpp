@@ -2,8 +2,6 @@
 // text is always under the file's own name or the backup's, and the closing report.
 #include "filter_files.h"
 
-#include "file_rewrite.h"
-
 #include <QFile>
 
 #include <sys/stat.h>
@@ -55,12 +53,13 @@ class OneFile {
 
     try {
       StreamFilter filter(options_, codePage_);
-      std::optional<PreparedFile> prepared;
-      if (const std::optional<PrepareFailure> failed = PrepareRewrite(target_, filter, prepared)) {
+      std::optional<rt::PreparedFile> prepared;
+      if (const std::optional<rt::RewriteFailure> failed =
+              rt::PrepareRewrite(QFile::decodeName(target_), filter, prepared)) {
         switch (failed->step) {
-          case RewriteStep::Read: return Fail(Failure::CannotRead, failed->status);
-          case RewriteStep::Write: return Fail(Failure::CannotWrite, failed->status);
-          case RewriteStep::Filter: break;
+          case rt::RewriteStep::Read: return Fail(Failure::CannotRead, failed->status);
+          case rt::RewriteStep::Write: return Fail(Failure::CannotWrite, failed->status);
+          case rt::RewriteStep::Filter: break;
         }
         return Fail(filter.Problem() == TextProblem::NoRoundTrip ? Failure::NoRoundTrip : Failure::InvalidText);
       }
@@ -84,7 +83,7 @@ class OneFile {
   // The backup is a second name for the file as it is (link() never replaces a name), and the
   // new text then takes the file's own name in one rename: at every moment the old text is under
   // one of the two names, and the backup keeps the old file's mode, owner and times.
-  std::optional<FileFailure> BackUpAndReplace(PreparedFile& prepared) {
+  std::optional<FileFailure> BackUpAndReplace(rt::PreparedFile& prepared) {
     if (::link(target_.constData(), backup_.constData()) == 0) {
       const FileStatus replaced = prepared.Replace();
       if (replaced) return std::nullopt;

@@ -367,7 +367,7 @@ char* FilterLines(const char* begin, const char* end, char* out, bool& wroteLine
 
 TextProblem CheckText(QByteArrayView bytes, CodePage codePage) {
   if (codePage == CodePage::Cp932) return CheckCp932(bytes);
-  return IsValidUtf8(bytes) ? TextProblem::None : TextProblem::InvalidBytes;
+  return rt::IsValidUtf8(bytes) ? TextProblem::None : TextProblem::InvalidBytes;
 }
 
 TextProblem FilterAsText(QByteArrayView bytes, const FilterOptions& options, CodePage codePage, QByteArray& result) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "codepage.h"
+#include "safe_file.h"
 
 #include <QByteArray>
 #include <QString>
@@ -49,20 +50,20 @@ enum class TextProblem {
 //   std::memcpy(filter.Room(9), "ab1\r\nxy\r\n", 9);
 //   filter.Take(9);   // gives "xy" (the line break may yet be followed by "ab")
 //   filter.Finish();  // gives "\r\n"
-class StreamFilter {
+class StreamFilter : public rt::RewriteFilter {
  public:
   StreamFilter(const FilterOptions& options, rt::CodePage codePage);
-  ~StreamFilter();
+  ~StreamFilter() override;
   StreamFilter(const StreamFilter&) = delete;
   StreamFilter& operator=(const StreamFilter&) = delete;
 
   // Room for the next `size` bytes of the input. The result given before is gone after this.
-  char* Room(qsizetype size);
+  char* Room(qsizetype size) override;
   // Takes `count` bytes written into Room(). Returns the bytes of the result that are known now,
   // valid until the next call, or nothing when the input is not text (see Problem()).
-  std::optional<QByteArrayView> Take(qsizetype count);
+  std::optional<QByteArrayView> Take(qsizetype count) override;
   // The input has ended: the rest of the result, or nothing when the input is not text.
-  std::optional<QByteArrayView> Finish();
+  std::optional<QByteArrayView> Finish() override;
   TextProblem Problem() const { return problem_; }
 
  private:

@@ -1,6 +1,8 @@
 // The system code page: strict conversion through glibc's iconv, with a fast path for UTF-8.
 #include "codepage.h"
 
+#include "utf8_check.h"
+
 #include <iconv.h>
 #include <langinfo.h>
 
@@ -11,51 +13,6 @@
 namespace rt {
 
 namespace {
-
-// The number of leading bytes that form valid UTF-8: no overlong forms, no surrogates, nothing
-// beyond U+10FFFF, no sequence cut short at the end.
-qsizetype ValidUtf8Prefix(QByteArrayView bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const qsizetype n = bytes.size();
-  qsizetype i = 0;
-  while (i < n) {
-    // Eight ASCII bytes at a time: most text files are mostly ASCII, or long runs of it.
-    while (i + 8 <= n) {
-      quint64 word;
-      std::memcpy(&word, p + i, 8);
-      if (word & 0x8080808080808080ULL) break;
-      i += 8;
-    }
-    if (i >= n) break;
-    const unsigned char c = p[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    int length;
-    unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-      length = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3;
-      if (c == 0xE0) low = 0xA0;   // overlong
-      if (c == 0xED) high = 0x9F;  // surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4;
-      if (c == 0xF0) low = 0x90;   // overlong
-      if (c == 0xF4) high = 0x8F;  // beyond U+10FFFF
-    } else {
-      return i;
-    }
-    if (i + length > n) return i;
-    if (p[i + 1] < low || p[i + 1] > high) return i;
-    for (int k = 2; k < length; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return i;
-    }
-    i += length;
-  }
-  return n;
-}
 
 bool HasLoneSurrogate(QStringView text) {
   const qsizetype n = text.size();
@@ -139,7 +96,7 @@ CodePage SystemCodePage() { return CodePageFromCharset(nl_langinfo(CODESET)); }
 
 std::optional<QString> DecodeStrict(QByteArrayView bytes, CodePage codePage) {
   if (codePage == CodePage::Utf8) {
-    if (ValidUtf8Prefix(bytes) != bytes.size()) return std::nullopt;
+    if (!IsValidUtf8(bytes)) return std::nullopt;
     return QString::fromUtf8(bytes);
   }
   return DecodeCp932(bytes, false);
@@ -176,7 +133,7 @@ std::optional<QByteArray> EncodeStrict(QStringView text, CodePage codePage) {
 
 bool RoundTrips(QByteArrayView bytes, CodePage codePage) {
   // Valid UTF-8 always comes back as it was.
-  if (codePage == CodePage::Utf8) return ValidUtf8Prefix(bytes) == bytes.size();
+  if (codePage == CodePage::Utf8) return IsValidUtf8(bytes);
   const std::optional<QString> text = DecodeStrict(bytes, codePage);
   if (!text) return false;
   const std::optional<QByteArray> again = EncodeStrict(*text, codePage);

@@ -3,14 +3,16 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include <utility>
 
 namespace rt {
 
@@ -86,32 +88,38 @@ TempFile CreateTempBeside(const QByteArray& path) {
   return {fd >= 0 ? templ : QByteArray(), fd};
 }
 
-// Writes `contents` whole into a new temporary file beside `path`, gives it `mode` (and the
-// owner and group of `owner`, when given), syncs and closes it, and names it in `temp`. Returns
-// 0, or the errno of the step that failed, and then no temporary file is left.
+// Gives a temporary file written whole its mode (and the owner and group of `owner`, when given),
+// syncs and closes it. Returns 0 or the errno of the step that failed. Owner first: changing the
+// owner clears set-user-ID bits that the mode then restores.
+int FinishTemp(FileDescriptor& fd, mode_t mode, const struct stat* owner) {
+  if (owner) {
+    struct stat mine;
+    if (::fstat(fd.Get(), &mine) != 0) return errno;
+    if ((mine.st_uid != owner->st_uid || mine.st_gid != owner->st_gid) &&
+        ::fchown(fd.Get(), owner->st_uid, owner->st_gid) != 0) {
+      return errno;
+    }
+  }
+  if (::fchmod(fd.Get(), mode) != 0) return errno;
+  if (::fsync(fd.Get()) != 0) return errno;
+  return fd.Close();
+}
+
+// Writes `contents` whole into a new temporary file beside `path`, finishes it as FinishTemp
+// does and names it in `temp`. Returns 0, or the errno of the step that failed, and then no
+// temporary file is left.
 int WriteTempBeside(const QByteArray& path, QByteArrayView contents, mode_t mode, const struct stat* owner,
                     QByteArray& temp) {
   TempFile file = CreateTempBeside(path);
   if (file.fd < 0) return errno;
   FileDescriptor fd(file.fd);
-  auto fail = [&](int error) {
+  int error = WriteAll(fd.Get(), contents);
+  if (!error) error = FinishTemp(fd, mode, owner);
+  if (error) {
     if (fd.Get() >= 0) fd.Close();
     ::unlink(file.path.constData());
     return error;
-  };
-  if (const int e = WriteAll(fd.Get(), contents)) return fail(e);
-  // Owner first: changing the owner clears set-user-ID bits that the mode then restores.
-  if (owner) {
-    struct stat mine;
-    if (::fstat(fd.Get(), &mine) != 0) return fail(errno);
-    if ((mine.st_uid != owner->st_uid || mine.st_gid != owner->st_gid) &&
-        ::fchown(fd.Get(), owner->st_uid, owner->st_gid) != 0) {
-      return fail(errno);
-    }
   }
-  if (::fchmod(fd.Get(), mode) != 0) return fail(errno);
-  if (::fsync(fd.Get()) != 0) return fail(errno);
-  if (const int e = fd.Close()) return fail(e);
   temp = file.path;
   return 0;
 }
@@ -208,7 +216,8 @@ FileStatus ReadWholeFile(const QString& path, QByteArray& contents) {
   for (;;) {
     const bool inBuffer = filled < bytes.size();
     char* into = inBuffer ? bytes.data() + filled : spill;
-    const size_t room = inBuffer ? static_cast<size_t>(std::min<qsizetype>(bytes.size() - filled, 1 << 30)) : sizeof spill;
+    const size_t room =
+        inBuffer ? static_cast<size_t>(std::min<qsizetype>(bytes.size() - filled, 1 << 30)) : sizeof spill;
     const ssize_t got = ::read(fd.Get(), into, room);
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -244,6 +253,68 @@ FileStatus RewriteFile(const QString& path, QByteArrayView contents) {
   }
   SyncFolder(FolderOf(real));
   return {};
+}
+
+PreparedFile::PreparedFile(QByteArray temporary, QByteArray target)
+    : temporary_(std::move(temporary)), target_(std::move(target)) {}
+
+PreparedFile::~PreparedFile() {
+  if (!temporary_.isEmpty()) ::unlink(temporary_.constData());
+}
+
+PreparedFile::PreparedFile(PreparedFile&& other) noexcept
+    : temporary_(std::exchange(other.temporary_, {})), target_(std::move(other.target_)) {}
+
+FileStatus PreparedFile::Replace() {
+  if (::rename(temporary_.constData(), target_.constData()) != 0) return FileStatus::Error(errno);
+  temporary_.clear();
+  SyncFolder(FolderOf(target_));
+  return {};
+}
+
+FileStatus PreparedFile::TakeFreeName() {
+  if (const int error = RenameExclusive(temporary_, target_)) return FileStatus::Error(error);
+  temporary_.clear();
+  SyncFolder(FolderOf(target_));
+  return {};
+}
+
+std::optional<RewriteFailure> PrepareRewrite(const QString& path, RewriteFilter& filter,
+                                             std::optional<PreparedFile>& prepared) {
+  // Pieces large enough that the calls cost nothing and small enough to stay in the processor's
+  // cache: a file of hundreds of megabytes goes through at the speed of copying it.
+  constexpr qsizetype kPiece = qsizetype{1} << 20;
+  auto failed = [](RewriteStep step, int error = 0) {
+    return RewriteFailure{step, error ? FileStatus::Error(error) : FileStatus()};
+  };
+  const QByteArray target = Native(path);
+  // Non-blocking, so that a named pipe cannot hang the program; it is refused below.
+  FileDescriptor in(::open(target.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (in.Get() < 0) return failed(RewriteStep::Read, errno);
+  struct stat original;
+  if (::fstat(in.Get(), &original) != 0) return failed(RewriteStep::Read, errno);
+  if (S_ISDIR(original.st_mode)) return failed(RewriteStep::Read, EISDIR);
+  if (!S_ISREG(original.st_mode)) return failed(RewriteStep::Read, FileStatus::kNotRegularFile);
+
+  TempFile temp = CreateTempBeside(target);
+  if (temp.fd < 0) return failed(RewriteStep::Write, errno);
+  FileDescriptor out(temp.fd);
+  PreparedFile file(temp.path, target);  // removes the temporary file on every way out below
+  for (;;) {
+    char* room = filter.Room(kPiece);
+    ssize_t got;
+    do {
+      got = ::read(in.Get(), room, static_cast<size_t>(kPiece));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return failed(RewriteStep::Read, errno);
+    const std::optional<QByteArrayView> part = got == 0 ? filter.Finish() : filter.Take(got);
+    if (!part) return failed(RewriteStep::Filter);
+    if (const int error = WriteAll(out.Get(), *part)) return failed(RewriteStep::Write, error);
+    if (got == 0) break;
+  }
+  if (const int error = FinishTemp(out, original.st_mode & 07777, &original)) return failed(RewriteStep::Write, error);
+  prepared.emplace(std::move(file));
+  return std::nullopt;
 }
 
 FileStatus CreateNewFile(const QString& path, QByteArrayView contents) {

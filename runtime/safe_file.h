@@ -7,6 +7,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <optional>
+
 namespace rt {
 
 // The outcome of a file operation: success, or the errno the system gave.
@@ -44,6 +46,55 @@ FileStatus ReadWholeFile(const QString& path, QByteArray& contents);
 // renamed over the original; the folder is synced. On any failure the original is untouched and
 // no temporary file is left. A symbolic link is followed: its target is rewritten.
 FileStatus RewriteFile(const QString& path, QByteArrayView contents);
+
+// What a rewrite in pieces (PrepareRewrite) feeds the file's bytes through.
+class RewriteFilter {
+ public:
+  virtual ~RewriteFilter() = default;
+  // Room for the next `size` bytes read; what the filter gave before may be gone after this.
+  virtual char* Room(qsizetype size) = 0;
+  // Takes `count` bytes read into Room(). Gives the bytes of the new contents known now, valid
+  // until the next call, or nothing to stop the rewrite.
+  virtual std::optional<QByteArrayView> Take(qsizetype count) = 0;
+  // The file has ended: the rest of the new contents, or nothing to stop the rewrite.
+  virtual std::optional<QByteArrayView> Finish() = 0;
+};
+
+// The new contents of a file, whole and on disk under a temporary name beside it, with the
+// original's mode and owner. The temporary file removes itself unless it is given the file's name.
+class PreparedFile {
+ public:
+  PreparedFile(QByteArray temporary, QByteArray target);
+  ~PreparedFile();
+  PreparedFile(PreparedFile&& other) noexcept;
+  PreparedFile& operator=(PreparedFile&&) = delete;
+
+  // Replaces the original with the new contents in one rename.
+  FileStatus Replace();
+  // Gives the new contents the file's name after the original has been moved away; never
+  // replaces a file that appeared there meanwhile (EEXIST).
+  FileStatus TakeFreeName();
+
+ private:
+  QByteArray temporary_;  // empty once given its name
+  QByteArray target_;
+};
+
+enum class RewriteStep { Read, Filter, Write };
+struct RewriteFailure {
+  RewriteStep step;
+  FileStatus status;  // for Read and Write
+};
+
+// Reads the regular file `path` a piece at a time through `filter` and writes what it gives to a
+// new temporary file beside it, flushed to disk and given the original's mode and owner (left
+// alone, with EPERM, when they cannot be kept). A file of any size needs only the filter's
+// memory. The original is not touched yet; on a failure no temporary file is left. A pipe or
+// device is refused at once (kNotRegularFile), a folder with EISDIR.
+//   std::optional<PreparedFile> prepared;
+//   if (!PrepareRewrite(path, filter, prepared)) status = prepared->Replace();
+std::optional<RewriteFailure> PrepareRewrite(const QString& path, RewriteFilter& filter,
+                                             std::optional<PreparedFile>& prepared);
 
 // Creates a file that must not exist yet, with these contents. The contents are written to a
 // temporary file and linked to `path`, so an existing file is never replaced (EEXIST, also when

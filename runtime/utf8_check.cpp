@@ -1,10 +1,8 @@
 // The UTF-8 check: every byte is classified together with the one before it by three table
 // look-ups of their halves; a pair that cannot occur in valid UTF-8 leaves an error bit. Two
 // continuation bytes in a row are an error unless a three- or four-byte lead stands two or three
-// bytes before. Without AVX2 the code page's own check does the work.
+// bytes before. Without AVX2 the bytes are checked one character at a time.
 #include "utf8_check.h"
-
-#include "codepage.h"
 
 #include <cstdint>
 #include <cstring>
@@ -13,7 +11,7 @@
 #include <immintrin.h>
 #endif
 
-namespace strikel {
+namespace rt {
 
 namespace {
 
@@ -113,12 +111,55 @@ __attribute__((target("avx2"))) bool IsValidUtf8Avx2(const char* data, qsizetype
 
 }  // namespace
 
+qsizetype ValidUtf8Prefix(QByteArrayView bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const qsizetype n = bytes.size();
+  qsizetype i = 0;
+  while (i < n) {
+    // Eight ASCII bytes at a time: most text files are mostly ASCII, or long runs of it.
+    while (i + 8 <= n) {
+      quint64 word;
+      std::memcpy(&word, p + i, 8);
+      if (word & 0x8080808080808080ULL) break;
+      i += 8;
+    }
+    if (i >= n) break;
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    int length;
+    unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+      if (c == 0xE0) low = 0xA0;   // overlong
+      if (c == 0xED) high = 0x9F;  // surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+      if (c == 0xF0) low = 0x90;   // overlong
+      if (c == 0xF4) high = 0x8F;  // beyond U+10FFFF
+    } else {
+      return i;
+    }
+    if (i + length > n) return i;
+    if (p[i + 1] < low || p[i + 1] > high) return i;
+    for (int k = 2; k < length; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) return i;
+    }
+    i += length;
+  }
+  return n;
+}
+
 bool IsValidUtf8(QByteArrayView bytes) {
 #if defined(__x86_64__)
   static const bool avx2 = __builtin_cpu_supports("avx2");
   if (avx2) return IsValidUtf8Avx2(bytes.data(), bytes.size());
 #endif
-  return rt::RoundTrips(bytes, rt::CodePage::Utf8);
+  return ValidUtf8Prefix(bytes) == bytes.size();
 }
 
-}  // namespace strikel
+}  // namespace rt

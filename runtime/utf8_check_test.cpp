@@ -1,17 +1,17 @@
-// Tests of the fast UTF-8 check against the code page's own check: every lead with every second
-// byte, at the start, across a 32-byte block edge and cut short at the end, and random texts.
+// Tests of the fast UTF-8 check against the check one character at a time: every lead with every
+// second byte, at the start, across a 32-byte block edge and cut short at the end, and random texts.
 #include "utf8_check.h"
 
-#include "codepage.h"
+#include <QByteArray>
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-namespace strikel {
+namespace rt {
 namespace {
 
-bool Reference(const QByteArray& bytes) { return rt::RoundTrips(bytes, rt::CodePage::Utf8); }
+bool Reference(const QByteArray& bytes) { return ValidUtf8Prefix(bytes) == bytes.size(); }
 
 TEST(Utf8CheckTest, AgreesOnEveryLeadAndSecondByte) {
   const unsigned char laterBytes[] = {0x41, 0x80, 0xBF, 0xC0};
@@ -78,4 +78,4 @@ TEST(Utf8CheckTest, AgreesOnRandomTexts) {
 }
 
 }  // namespace
-}  // namespace strikel
+}  // namespace rt
