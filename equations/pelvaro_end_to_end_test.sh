@@ -3,22 +3,14 @@
 # the opening, 2 unknowns, the entries 2 1 5 / 1 1 3 typed box by box with Tab, the window
 # closed as by its close button, the result read from its box with Ctrl+C, and No to end.
 #   pelvaro_end_to_end_test.sh PATH_TO_PELVARO PATH_TO_CLOSE_WINDOW_TOOL   (inside scripts/with-xvfb)
+# shellcheck source=scripts/e2e_lib.sh
+. "${SUITE_E2E_LIB:?run this under scripts/with-xvfb}"
 set -euo pipefail
 app=$1
 close_window=$2
-for tool in xdotool xclip; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/deps test)"; exit 77; }
-done
+require_tools xdotool xclip
 
-fail() {
-  kill -0 "$pid" 2>/dev/null || set -- "$*" "(Pelvaro had already ended)"
-  echo "FAIL: $*"
-  exit 1
-}
-
-"$app" &
-pid=$!
-trap 'kill "$pid" 2>/dev/null || true' EXIT
+start_program "$app"
 
 # Every box and the entry window carry the title 連立方程式. Waits up to twenty seconds for one
 # whose Ctrl+A, Ctrl+C copies a text with a line that is exactly $1, and prints its id. A message
@@ -26,12 +18,10 @@ trap 'kill "$pid" 2>/dev/null || true' EXIT
 window_copying() {
   for _ in $(seq 40); do
     for wid in $(xdotool search --onlyvisible --name '^連立方程式$' 2>/dev/null || true); do
-      printf '' | xclip -selection clipboard
+      clear_clipboard
       xdotool windowfocus --sync "$wid" 2>/dev/null || continue
       sleep 0.1
-      xdotool key --clearmodifiers ctrl+a ctrl+c
-      sleep 0.1
-      if timeout 2 xclip -o -selection clipboard 2>/dev/null | grep -qxF -- "$1"; then
+      if copy_focused | grep -qxF -- "$1"; then
         echo "$wid"
         return 0
       fi
@@ -68,14 +58,5 @@ xdotool key Return
 box=$(window_copying 'まだ続けるつもりですか？') || fail "no repeat question"
 xdotool key n
 
-for _ in $(seq 50); do
-  if ! kill -0 "$pid" 2>/dev/null; then
-    wait "$pid" && status=0 || status=$?
-    trap - EXIT
-    [ "$status" -eq 0 ] || fail "exit code $status"
-    echo "PASS"
-    exit 0
-  fi
-  sleep 0.1
-done
-fail "No to the repeat question did not end the program"
+expect_exit_0 "No to the repeat question" 50
+pass

@@ -3,38 +3,19 @@
 # keyboard's auto-repeat and then tapped with and without Shift, among other keys, must read as
 # five hits; a key held past the ten seconds as none. The result box is read with Ctrl+C.
 #   kuvomi_end_to_end_test.sh PATH_TO_KUVOMI      (run inside scripts/with-xvfb)
+# shellcheck source=scripts/e2e_lib.sh
+. "${SUITE_E2E_LIB:?run this under scripts/with-xvfb}"
 set -euo pipefail
 app=$1
-for tool in xdotool xclip xset; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/deps test)"; exit 77; }
-done
+require_tools xdotool xclip xset
 
 # Repeats that start after 150 ms and come 40 times a second: a second's hold repeats 30 times.
 xset r on
 xset r rate 150 40
 
-"$app" &
-pid=$!
-trap 'xdotool keyup 1 b 2>/dev/null || true; kill "$pid" 2>/dev/null || true' EXIT
-
-wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^何か押せ$' | head -n 1)
-
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-
-# Waits up to $2 tenths of a second for the main window's caption to be $1.
-caption_becomes() {
-  local got=""
-  for _ in $(seq "$2"); do
-    got=$(xdotool getwindowname "$wid")
-    [ "$got" = "$1" ] && return 0
-    sleep 0.1
-  done
-  echo "the caption is [$got], not [$1]"
-  return 1
-}
+on_exit xdotool keyup 1 b
+start_program "$app"
+wid=$(find_window '^何か押せ$')
 
 # Presses key $1 and keeps it down until the measurement has started. A program that has only
 # just started can miss its first key; the missed press is tried again.
@@ -43,7 +24,7 @@ start_measuring() {
     xdotool windowfocus --sync "$wid"
     sleep 0.2
     xdotool keydown "$1"
-    caption_becomes '連打せよ!' 20 && return 0
+    caption_becomes "$wid" '連打せよ!' 20 && return 0
     xdotool keyup "$1"
     sleep 0.5
   done
@@ -51,29 +32,21 @@ start_measuring() {
 }
 
 # Waits for the result box, checks that the caption has not gone back yet, and prints the box's
-# text as Ctrl+C copies it.
+# text as Ctrl+C copies it. The clipboard is emptied first: it may still hold the last box.
 result_box() {
   local box
-  box=$(timeout 25 xdotool search --sync --onlyvisible --name '^Kuvomi$' | head -n 1) || fail "no result box"
+  box=$(find_window '^Kuvomi$' 25) || exit 1
   [ "$(xdotool getwindowname "$wid")" = '連打せよ!' ] || fail "the caption went back before the box closed"
   xdotool windowfocus --sync "$box"
   sleep 0.2
-  for _ in 1 2 3 4 5; do
-    xdotool key --clearmodifiers ctrl+c
-    sleep 0.2
-    local text
-    text=$(timeout 2 xclip -o -selection clipboard 2>/dev/null || true)
-    if [[ "$text" == *Hzだ。* ]]; then
-      printf '%s\n' "$text"
-      return 0
-    fi
-  done
-  fail "could not copy the result box"
+  clear_clipboard
+  copy_keys=ctrl+c expect_copied_like '*Hzだ。*' 'the result box' 10
+  printf '%s\n' "$copied"
 }
 
 close_box() {
   xdotool key Return
-  caption_becomes '何か押せ' 50 || fail "closing the box did not return to waiting"
+  caption_becomes "$wid" '何か押せ' 50 || fail "closing the box did not return to waiting"
 }
 
 # 1. Hold 1 for a second (one hit), tap Shift+1 twice and 1 twice (four more); 2 and a are other
@@ -93,5 +66,5 @@ xdotool keyup b
 grep -qx 'おまえの連打力は0Hzだ。' <<<"$text" || fail "the box read [$text], not 0Hz"
 close_box
 
-kill -0 "$pid" 2>/dev/null || fail "Kuvomi ended"
-echo "PASS"
+expect_running "Kuvomi"
+pass

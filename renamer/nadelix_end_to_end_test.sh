@@ -3,29 +3,22 @@
 # files on its window from drag_source_tool with the mouse: the files get their new names, a
 # name already taken is left alone, and one box lists it.
 #   nadelix_end_to_end_test.sh PATH_TO_NADELIX PATH_TO_DRAG_SOURCE_TOOL   (inside scripts/with-xvfb)
+# shellcheck source=scripts/e2e_lib.sh
+. "${SUITE_E2E_LIB:?run this under scripts/with-xvfb}"
 set -euo pipefail
 app=$1
 drag_source=$2
-for tool in xdotool xclip; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/deps test)"; exit 77; }
-done
+require_tools xdotool xclip
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+make_work_dir
 mkdir "$work/files" "$work/other"
 printf 'first' >"$work/files/写真 1.jpg"
 printf 'second' >"$work/other/b.txt"
 printf 'taken' >"$work/files/c.txt"
 printf 'keep me' >"$work/files/c.txt_x"
 
-"$app" &
-pids+=($!)
-wid=$(timeout 20 xdotool search --sync --name '^Nadelix$' | head -n 1)
+start_program "$app"
+wid=$(find_window '^Nadelix$')
 # Without a window manager the window opens at (0,0), where the drag source will sit.
 xdotool windowmove --sync "$wid" 300 200
 xdotool windowfocus --sync "$wid"
@@ -37,8 +30,8 @@ xdotool key Tab space
 
 "$drag_source" "$work/files/写真 1.jpg" "$work/other/b.txt" "$work/files/c.txt" >"$work/action" &
 drag_pid=$!
-pids+=("$drag_pid")
-timeout 20 xdotool search --sync --name '^drag_source_tool$' >/dev/null
+on_exit kill "$drag_pid"
+find_window '^drag_source_tool$' >/dev/null
 
 # Press in the drag source, carry the files over the empty lower part of Nadelix's window, let go.
 eval "$(xdotool getwindowgeometry --shell "$wid")"
@@ -58,20 +51,21 @@ xdotool mouseup 1
 
 for _ in $(seq 100); do kill -0 "$drag_pid" 2>/dev/null || break; sleep 0.1; done
 action=$(cat "$work/action")
-[ "$action" = copy ] || { echo "FAIL: the drag ended with [$action], not copy"; exit 1; }
+[ "$action" = copy ] || fail "the drag ended with [$action], not copy"
 
 expect_file() {  # path, contents
   for _ in $(seq 100); do
     [ -f "$1" ] && [ "$(cat "$1")" = "$2" ] && return 0
     sleep 0.1
   done
-  echo "FAIL: $1 does not hold [$2]"; ls -la "$work/files" "$work/other"; exit 1
+  ls -la "$work/files" "$work/other"
+  fail "$1 does not hold [$2]"
 }
 expect_file "$work/files/写真 1.jpg_x" first
 expect_file "$work/other/b.txt_x" second        # renamed in its own folder
 expect_file "$work/files/c.txt" taken            # its new name was taken: left as it was
 expect_file "$work/files/c.txt_x" 'keep me'      # and the file of that name is not replaced
-[ ! -e "$work/files/b.txt_x" ] || { echo "FAIL: b.txt_x moved between folders"; exit 1; }
+[ ! -e "$work/files/b.txt_x" ] || fail "b.txt_x moved between folders"
 
 # The one box that lists the file not renamed; Ctrl+C copies a message box's text.
 box=""
@@ -80,21 +74,13 @@ for _ in $(seq 100); do
   [ -n "$box" ] && break
   sleep 0.1
 done
-[ -n "$box" ] || { echo "FAIL: no box lists the file that was not renamed"; exit 1; }
+[ -n "$box" ] || fail "no box lists the file that was not renamed"
 xdotool windowfocus --sync "$box"
-text=""
-for _ in 1 2 3 4 5; do
-  xdotool key --clearmodifiers ctrl+c
-  sleep 0.3
-  text=$(timeout 2 xclip -o -selection clipboard 2>/dev/null || true)
-  [[ "$text" == *"c.txt → c.txt_x：同じ名前のファイルが既にあります。"* ]] && break
-done
-[[ "$text" == *"c.txt → c.txt_x：同じ名前のファイルが既にあります。"* ]] || { echo "FAIL: the box says [$text]"; exit 1; }
-[[ "$text" != *"b.txt"* ]] || { echo "FAIL: the box lists a renamed file: [$text]"; exit 1; }
+copy_keys=ctrl+c expect_copied_like "*c.txt → c.txt_x：同じ名前のファイルが既にあります。*" 'the box' 10
+[[ "$copied" != *"b.txt"* ]] || fail "the box lists a renamed file: [$copied]"
 xdotool key Return
 for _ in $(seq 50); do
-  xdotool search --onlyvisible --name '^Nadelix$' | grep -qvx "$wid" || { echo "PASS"; exit 0; }
+  xdotool search --onlyvisible --name '^Nadelix$' | grep -qvx "$wid" || pass
   sleep 0.1
 done
-echo "FAIL: the box did not close"
-exit 1
+fail "the box did not close"
