@@ -275,6 +275,18 @@ void Form::Adopt(std::unique_ptr<Control> control, Frame* container) {
   }
 }
 
+// Whether a control that takes no caption stands just right of the label on its line: then the
+// label is that control's, not one for a control below it.
+bool Form::LabelsItsOwnLine(const Label& label, const Frame* container) const {
+  const double labelRight = label.Left() + label.Width();
+  for (const auto& other : controls_) {
+    if (ContainerOf(other.get()) != container || !other->TakesFocus()) continue;
+    const bool sameLine = other->Top() < label.Top() + label.Height() && other->Top() + other->Height() > label.Top();
+    if (sameLine && other->Left() >= labelRight - 60 && other->Left() - labelRight < 600) return true;
+  }
+  return false;
+}
+
 // Buttons, check boxes, option buttons, frames and labels are named by their captions through Qt
 // itself. A control without a caption takes the text of the label that stands before it in its
 // container: on its left on the same line, or else just above it. Without such a label its own
@@ -305,7 +317,8 @@ void Form::NameForScreenReaders(Control& control) {
       if (!left || labelRight > left->Left() + left->Width()) left = label;
     }
     const bool sameColumn = label->Left() < control.Left() + control.Width() && labelRight > control.Left();
-    if (sameColumn && labelBottom <= control.Top() + kSlack && control.Top() - labelBottom < 600) {
+    if (sameColumn && labelBottom <= control.Top() + kSlack && control.Top() - labelBottom < 600 &&
+        !LabelsItsOwnLine(*label, container)) {
       if (!above || labelBottom > above->Top() + above->Height()) above = label;
     }
   }

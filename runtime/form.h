@@ -152,6 +152,7 @@ class Form : public DropSite {
   QWidget* ContainerWidget(Frame* container) const;
   void Adopt(std::unique_ptr<Control> control, Frame* container);
   void NameForScreenReaders(Control& control);
+  bool LabelsItsOwnLine(const Label& label, const Frame* container) const;
   void RaiseResizeIfChanged(bool force);
   void FocusFirst();
 

@@ -85,6 +85,12 @@ class FormTest : public ::testing::Test {
   }
 };
 
+void AddLabelAndBoxAndList(Form& form) {
+  form.AddTextBox({.name = "txtName", .rect = {600, 120, 1935, 270}, .tabIndex = 0});
+  form.AddListBox({.name = "lstAll", .rect = {120, 480, 3000, 2000}, .tabIndex = 1});
+  form.AddLabel({.name = "lblName", .caption = "名前", .rect = {120, 120, 360, 180}});
+}
+
 // A screen reader names each control by its caption, or a box by the label before it.
 TEST_F(FormTest, ControlsHaveAccessibleNames) {
   SampleForm form;
@@ -98,6 +104,13 @@ TEST_F(FormTest, ControlsHaveAccessibleNames) {
   EXPECT_EQ(name(form.pane), "pane");    // no label near: its own name
   EXPECT_EQ(name(&form.txt[0]), "txt(0)");
   EXPECT_EQ(name(&form.opt[1]), "一");
+
+  // A label that names the box on its right does not also name the list below it.
+  Form other({.name = "Other", .caption = "他", .clientTwips = {4800, 3600}});
+  AddLabelAndBoxAndList(other);
+  other.Show();
+  EXPECT_EQ(name(other.TabOrder()[0]), "名前");
+  EXPECT_EQ(name(other.TabOrder()[1]), "lstAll");
 }
 
 TEST_F(FormTest, MoveKeepsTwipsAndRefusesNegativeSizes) {
