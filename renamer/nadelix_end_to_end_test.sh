@@ -33,21 +33,9 @@ drag_pid=$!
 on_exit kill "$drag_pid"
 find_window '^drag_source_tool$' >/dev/null
 
-# Press in the drag source, carry the files over the empty lower part of Nadelix's window, let go.
+# Carry the files over the empty lower part of Nadelix's window.
 eval "$(xdotool getwindowgeometry --shell "$wid")"
-target_x=$((X + 170))
-target_y=$((Y + 225))
-xdotool mousemove 50 50
-sleep 0.2
-xdotool mousedown 1
-sleep 0.2
-for step in 1 2 3 4 5 6 7 8; do
-  xdotool mousemove $((50 + (target_x - 50) * step / 8)) $((50 + (target_y - 50) * step / 8))
-  sleep 0.1
-done
-xdotool mousemove $((target_x + 3)) $((target_y + 3))
-sleep 0.3
-xdotool mouseup 1
+drag_from_source $((X + 170)) $((Y + 225))
 
 for _ in $(seq 100); do kill -0 "$drag_pid" 2>/dev/null || break; sleep 0.1; done
 action=$(cat "$work/action")
@@ -68,13 +56,7 @@ expect_file "$work/files/c.txt_x" 'keep me'      # and the file of that name is 
 [ ! -e "$work/files/b.txt_x" ] || fail "b.txt_x moved between folders"
 
 # The one box that lists the file not renamed; Ctrl+C copies a message box's text.
-box=""
-for _ in $(seq 100); do
-  box=$(xdotool search --onlyvisible --name '^Nadelix$' | grep -vx "$wid" | head -n 1 || true)
-  [ -n "$box" ] && break
-  sleep 0.1
-done
-[ -n "$box" ] || fail "no box lists the file that was not renamed"
+box=$(other_window '^Nadelix$' "$wid") || fail "no box lists the file that was not renamed"
 xdotool windowfocus --sync "$box"
 copy_keys=ctrl+c expect_copied_like "*c.txt → c.txt_x：同じ名前のファイルが既にあります。*" 'the box' 10
 [[ "$copied" != *"b.txt"* ]] || fail "the box lists a renamed file: [$copied]"

@@ -25,6 +25,10 @@
 #   expect_copied_like PATTERN [WHAT] [TRIES]  the same for a text that matches a glob PATTERN
 #   type_checked TEXT [TRIES]        types TEXT over the focused box until copying it gives TEXT
 #   quit_by_menu MENU_KEY ITEM_KEY ITEM  opens the menu, chooses ITEM, expects the program to end
+#   drag_from_source X Y             presses the mouse in drag_source_tool's window (at the screen's
+#                                    top left corner), carries it to X,Y in steps and lets go
+#   other_window NAME_REGEX WID [TENTHS]  prints a visible window so named other than WID (a
+#                                    message box of the program's), waiting up to TENTHS (100)
 #
 # The expect_copied functions leave the last copied text in $copied. $copy_keys is what copying
 # presses: ctrl+a ctrl+c for a box's whole text; message boxes and lists want ctrl+c alone
@@ -202,4 +206,30 @@ quit_by_menu() {
     xdotool key Escape Escape
   done
   fail "$3 did not end the program"
+}
+
+drag_from_source() {
+  local x=$1 y=$2 step
+  xdotool mousemove --sync 50 50
+  sleep 0.2
+  xdotool mousedown 1
+  sleep 0.2
+  # The drag follows real motion only: move there in steps, then a little more over the target.
+  for step in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove $((50 + (x - 50) * step / 8)) $((50 + (y - 50) * step / 8))
+    sleep 0.1
+  done
+  xdotool mousemove $((x + 3)) $((y + 3))
+  sleep 0.3
+  xdotool mouseup 1
+}
+
+other_window() {
+  local name=$1 not=$2 tenths=${3:-100} found _
+  for _ in $(seq "$tenths"); do
+    found=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | grep -vx "$not" | head -n 1 || true)
+    [ -n "$found" ] && { echo "$found"; return 0; }
+    sleep 0.1
+  done
+  return 1
 }
