@@ -19,3 +19,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, fonts-ipafont-gothic, qt6-translations-l10n")
 include(CPack)
+
+# The package of this very build: its contents, dependencies and one program started from it.
+if(SUITE_TESTS)
+  add_test(NAME package_contents COMMAND ${PROJECT_SOURCE_DIR}/cmake/package_test.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(package_contents PROPERTIES LABELS package SKIP_RETURN_CODE 77 TIMEOUT 300)
+endif()
