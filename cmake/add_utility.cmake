@@ -2,6 +2,9 @@
 #
 # suite_warnings(target): the project's own warning level for one target.
 #
+# add_suite_library(NAME tamuzel_window SOURCES form_main.cpp LIBS kana_two_pane)
+#   a static library of the project's own code; its folder's headers are public to its users.
+#
 # add_utility(NAME Tamuzel SOURCES main.cpp LIBS tamuzel_window
 #             DESKTOP Tamuzel.desktop ICON tamuzel.svg
 #             SUMMARY_JA "..." SUMMARY_EN "...")
@@ -20,6 +23,14 @@
 function(suite_warnings target)
   # Designs are written with designated initializers that leave the defaults out on purpose.
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers)
+endfunction()
+
+function(add_suite_library)
+  cmake_parse_arguments(L "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_library(${L_NAME} STATIC ${L_SOURCES})
+  target_include_directories(${L_NAME} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${L_NAME} PUBLIC ${L_LIBS})
+  suite_warnings(${L_NAME})
 endfunction()
 
 set(SUITE_PROGRAMS_FILE ${CMAKE_BINARY_DIR}/programs.tsv)

@@ -15,7 +15,7 @@ const rt::FormDesign kDesign = {
     .border = rt::Border::Sizable,
     .minButton = true,
     .maxButton = true,
-    .icon = ":/progression/progression.xpm",
+    .icon = ":/progression/progression.svg",
 };
 
 }  // namespace

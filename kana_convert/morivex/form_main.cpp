@@ -9,7 +9,7 @@ namespace morivex {
 namespace {
 
 const kana::TwoPaneDesign kDesign = {
-    .form = {.name = "FormMain", .caption = "モリベクス", .clientTwips = {4680, 3090}, .icon = ":/morivex/morivex.png"},
+    .form = {.name = "FormMain", .caption = "モリベクス", .clientTwips = {4680, 3090}, .icon = ":/morivex/morivex.svg"},
     .leftLabel = "日本語",
     .rightLabel = "タムゼル語",
     .forwardButton = "変換→",
