@@ -1,5 +1,5 @@
 // Times the renaming of one drop of many files beside a plain C loop of renameat2 calls that
-// gives the same files the same new names, and prints both with their ratio.
+// gives the same files the same new names, and prints both with their ratio (and a RATIO line).
 //   renamer_bench WORK_FOLDER [FILES] [ROUNDS]
 #include "rename_files.h"
 
@@ -109,5 +109,8 @@ int main(int argc, char** argv) {
   std::printf("  C loop of renameat2 (RENAME_NOREPLACE)   %8.1f ms\n", c);
   std::printf("  Nadelix RenameFiles                      %8.1f ms\n", n);
   std::printf("  ratio Nadelix / C loop                   %8.2f   (goal: at most 1.20)\n", n / c);
+  // The line scripts/bench gathers into its table (bench/ratios.py).
+  std::printf("RATIO\tNadelix, renaming %d files of one drop\t%.3f\tms\tC renameat2 loop\t%.3f\tratio<=1.2\n", files, n,
+              c);
   return 0;
 }

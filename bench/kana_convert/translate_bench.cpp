@@ -72,6 +72,10 @@ constexpr qsizetype kMi = qsizetype(1) << 20;
 
 void BM_TranslateByTable(benchmark::State& state) {
   const QString& text = MixedText(state.range(0));
+  // One untimed pass first: a process's first 200 MiB result costs several times the later ones
+  // (the kernel's first huge pages), and a single timed iteration (--benchmark_repetitions=1 on a
+  // slow machine) would report that pass alone.
+  benchmark::DoNotOptimize(kana::TranslateByTable(text, PlainKanaTable, TamuzelTable));
   for (auto _ : state) {
     benchmark::DoNotOptimize(kana::TranslateByTable(text, PlainKanaTable, TamuzelTable));
   }
