@@ -31,9 +31,7 @@ class DeviationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Boxes().Clear();
-    form.Show();
-    QApplication::setActiveWindow(form.Window());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.Window()));
+    ASSERT_TRUE(rt::testing::ShowActive(form));
   }
 
   // Types into both boxes as the user would, then presses 追加 with the mouse.

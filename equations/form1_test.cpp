@@ -32,9 +32,7 @@ class PelvaroForm1Test : public ::testing::Test {
 TEST_F(PelvaroForm1Test, OpensAsDesigned) {
   Start(2);
   Form1 form(module);
-  form.Show();
-  QApplication::setActiveWindow(form.Window());
-  ASSERT_TRUE(QTest::qWaitForWindowActive(form.Window()));
+  ASSERT_TRUE(rt::testing::ShowActive(form));
   EXPECT_EQ(form.Name(), QStringLiteral("Form1"));
   EXPECT_EQ(form.Window()->windowTitle(), QStringLiteral("連立方程式"));
   EXPECT_EQ(form.ScaleWidth(), 6630);

@@ -20,9 +20,7 @@ class StrikelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     rt::testing::Boxes().Clear();
-    form.Show();
-    QApplication::setActiveWindow(form.Window());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.Window()));
+    ASSERT_TRUE(rt::testing::ShowActive(form));
   }
   QString Write(const QString& name, const QByteArray& bytes) {
     QFile file(dir.filePath(name));

@@ -26,9 +26,7 @@ class ProgressionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Boxes().Clear();
-    form.Show();
-    QApplication::setActiveWindow(form.Window());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.Window()));
+    ASSERT_TRUE(rt::testing::ShowActive(form));
   }
   void Enter(const QString& first, const QString& distance, const QString& max) {
     form.txtFirst->SetText(first);

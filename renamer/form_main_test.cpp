@@ -27,9 +27,7 @@ class NadelixWindowTest : public ::testing::Test {
   void SetUp() override {
     rt::testing::Boxes().Clear();
     ASSERT_TRUE(temp.isValid());
-    form.Show();
-    QApplication::setActiveWindow(form.Window());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.Window()));
+    ASSERT_TRUE(rt::testing::ShowActive(form));
   }
   QString Make(const QString& name) {
     QFile file(temp.filePath(name));

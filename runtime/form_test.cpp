@@ -79,9 +79,7 @@ class FormTest : public ::testing::Test {
  protected:
   void SetUp() override { Boxes().Clear(); }
   void ShowActive(Form& form) {
-    form.Show();
-    QApplication::setActiveWindow(form.Window());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.Window()));
+    ASSERT_TRUE(rt::testing::ShowActive(form));
   }
 };
 

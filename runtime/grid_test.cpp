@@ -42,9 +42,7 @@ class GridTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::Boxes().Clear();
-    form.Show();
-    QApplication::setActiveWindow(form.Window());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.Window()));
+    ASSERT_TRUE(rt::testing::ShowActive(form));
   }
   void Write(int row, int col, const QString& text) {
     grid->SetRow(row);

@@ -3,10 +3,12 @@
 #pragma once
 
 #include "dialogs.h"
+#include "form.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMainWindow>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -20,6 +22,14 @@ namespace rt::testing {
 ScriptedDialogs& Boxes();
 // How often End() was called.
 int& EndCount();
+
+// Shows the window and makes it the active one, as the user's click on it would; false when it
+// never became active. ASSERT_TRUE(ShowActive(form)) in a fixture's SetUp.
+inline bool ShowActive(Form& form) {
+  form.Show();
+  QApplication::setActiveWindow(form.Window());
+  return QTest::qWaitForWindowActive(form.Window());
+}
 
 // Types text into a widget one character at a time, as a keyboard would (QTest::keyClicks
 // cannot send characters outside ASCII). "\n" presses Return.

@@ -72,9 +72,7 @@ class VirtualListTest : public ::testing::Test {
   void SetUp() override {
     Boxes().Clear();
     form.lst->OnClick([this] { ++clicks; });
-    form.Show();
-    QApplication::setActiveWindow(form.Window());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.Window()));
+    ASSERT_TRUE(rt::testing::ShowActive(form));
     form.lst->SetFocus();
   }
   // Rows named by their number, recording which rows were asked for.

@@ -34,9 +34,7 @@ class MorivexTest : public ::testing::Test {
   void SetUp() override {
     rt::testing::Boxes().Clear();
     rt::testing::EndCount() = 0;
-    form.Show();
-    QApplication::setActiveWindow(form.Window());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.Window()));
+    ASSERT_TRUE(rt::testing::ShowActive(form));
   }
   // A key pressed where the focus is, as the user would.
   void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {

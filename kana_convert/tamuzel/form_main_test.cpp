@@ -35,9 +35,7 @@ class TamuzelTest : public ::testing::Test {
   void SetUp() override {
     rt::testing::Boxes().Clear();
     rt::testing::EndCount() = 0;
-    form.Show();
-    QApplication::setActiveWindow(form.Window());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.Window()));
+    ASSERT_TRUE(rt::testing::ShowActive(form));
   }
   void Type(rt::TextBox* box, const QString& text) {
     box->SetFocus();
