@@ -21,10 +21,7 @@ xdotool windowfocus --sync "$wid"
 sleep 0.3
 xdotool type --delay 40 'ab'  # the focus starts in the search box
 
-"$drag_source" "$work/a.txt" >/dev/null &
-drag_pid=$!
-on_exit kill "$drag_pid"
-find_window '^drag_source_tool$' >/dev/null
+start_drag_source "$drag_source" /dev/null "$work/a.txt"
 
 # The drop area: Label1 at (120, 1920) twips, 4455 x 1095, is 8, 128 and 297 x 73 pixels.
 eval "$(xdotool getwindowgeometry --shell "$wid")"

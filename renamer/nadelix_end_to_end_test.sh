@@ -28,10 +28,7 @@ sleep 0.3
 xdotool type --delay 40 '_x'
 xdotool key Tab space
 
-"$drag_source" "$work/files/写真 1.jpg" "$work/other/b.txt" "$work/files/c.txt" >"$work/action" &
-drag_pid=$!
-on_exit kill "$drag_pid"
-find_window '^drag_source_tool$' >/dev/null
+start_drag_source "$drag_source" "$work/action" "$work/files/写真 1.jpg" "$work/other/b.txt" "$work/files/c.txt"
 
 # Carry the files over the empty lower part of Nadelix's window.
 eval "$(xdotool getwindowgeometry --shell "$wid")"

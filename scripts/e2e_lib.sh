@@ -25,6 +25,8 @@
 #   expect_copied_like PATTERN [WHAT] [TRIES]  the same for a text that matches a glob PATTERN
 #   type_checked TEXT [TRIES]        types TEXT over the focused box until copying it gives TEXT
 #   quit_by_menu MENU_KEY ITEM_KEY ITEM  opens the menu, chooses ITEM, expects the program to end
+#   start_drag_source TOOL OUT FILE...  starts drag_source_tool (TOOL) with FILE... as $drag_pid,
+#                                    its answer (the drop action) going to OUT; waits for its window
 #   drag_from_source X Y             presses the mouse in drag_source_tool's window (at the screen's
 #                                    top left corner), carries it to X,Y in steps and lets go
 #   other_window NAME_REGEX WID [TENTHS]  prints a visible window so named other than WID (a
@@ -206,6 +208,15 @@ quit_by_menu() {
     xdotool key Escape Escape
   done
   fail "$3 did not end the program"
+}
+
+start_drag_source() {
+  local tool=$1 out=$2
+  shift 2
+  "$tool" "$@" >"$out" &
+  drag_pid=$!
+  on_exit kill "$drag_pid"
+  find_window '^drag_source_tool$' >/dev/null
 }
 
 drag_from_source() {
