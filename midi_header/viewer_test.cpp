@@ -131,12 +131,17 @@ TEST_F(ViewerTest, CancellingTheFirstDialogEndsSilentlyAndAFailingOneShowsItsCod
   EXPECT_EQ(failing.PendingAnswers(), 1);
 }
 
-// The real dialog, answered by `act` once it is open.
+// The real dialog, answered by `act` once it is open. A dialog still open ten seconds later is
+// closed as a failure, so that the test can never hang.
 OpenFileOutcome RunRealDialog(std::function<void(QFileDialog*)> act) {
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
     if (auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
       poll.stop();
+      QTimer::singleShot(10000, shown, [shown] {
+        ADD_FAILURE() << "the dialog was still open";
+        shown->reject();
+      });
       act(shown);
     }
   });
@@ -170,8 +175,11 @@ TEST_F(ViewerTest, TheRealDialogShowsMidiFilesOfAnyCaseAndMovesToTheChosenFolder
       const QModelIndex item = model->index(row, 0, root);
       if (model->flags(item) & Qt::ItemIsEnabled) listed << item.data().toString();
     }
+    // Choosing the file and closing with it as the open button does. QFileDialog's own accept()
+    // asks its model, which reads the folder on a thread of its own, whether the file exists: on
+    // a busy machine it may not know yet and leave the dialog open.
     d->selectFile(chosen);
-    static_cast<QDialog*>(d)->accept();  // as the open button does
+    static_cast<QDialog*>(d)->done(QDialog::Accepted);
   });
   listed.sort();
   EXPECT_EQ(listed, (QStringList{"B.MID", "a.mid", "sub"}));
