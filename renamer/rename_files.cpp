@@ -6,8 +6,7 @@
 #include <QFile>
 #include <QHash>
 
-#include <algorithm>
-#include <cerrno>
+#include <map>
 
 namespace nadelix {
 
@@ -36,33 +35,24 @@ QString Join(const QString& folder, const QString& name) {
 }
 
 // Tells why a name the rules made cannot be a name in its folder; the clearer texts come first,
-// the system's own check (characters, length) last. rt::CheckFileName asks the folder's file
-// system for its longest name on every call, which costs a tenth of a rename; within one drop
-// that answer is learnt once per folder: a name no longer in bytes than one already renamed into
-// the same folder cannot be too long there, so only its characters need checking.
+// the system's own check (characters, length) last. The folder's longest name is asked for once
+// per folder in a drop: asking for every file would cost a tenth of each rename.
 class NameChecker {
  public:
   // Empty when the name can be used.
-  QString Problem(const QString& folder, const QString& name) const {
+  QString Problem(const QString& folder, const QString& name) {
     if (name.isEmpty()) return QStringLiteral("新しい名前が空になります。");
     if (name == u"." || name == u"..") return QStringLiteral("「.」と「..」は名前にできません。");
     if (name.contains(u'/')) return QStringLiteral("名前に「/」は使えません。");
     if (name.contains(QChar(0))) return QStringLiteral("名前に NUL 文字は使えません。");
-    const QByteArray native = QFile::encodeName(name);
-    if (native.size() <= longestRenamed_.value(folder, -1)) {
-      if (QFile::decodeName(native) == name) return {};
-      return rt::FileStatus::Error(EILSEQ).Reason();
-    }
-    const rt::FileStatus check = rt::CheckFileName(folder, name);
+    auto it = folders_.find(folder);
+    if (it == folders_.end()) it = folders_.emplace(folder, rt::FileNameChecker(folder)).first;
+    const rt::FileStatus check = it->second.Check(name);
     return check ? QString() : check.Reason();
-  }
-  void Renamed(const QString& folder, const QString& name) {
-    qsizetype& longest = longestRenamed_[folder];
-    longest = std::max(longest, QFile::encodeName(name).size());
   }
 
  private:
-  QHash<QString, qsizetype> longestRenamed_;
+  std::map<QString, rt::FileNameChecker> folders_;
 };
 
 // Where a path lies now: under the new name of a folder that an earlier path of the drop renamed.
@@ -107,7 +97,6 @@ std::vector<FileOutcome> RenameFiles(const QStringList& paths, const RenameSetti
     }
     outcome.result = FileOutcome::Result::Renamed;
     renamed.insert(asDropped, target);
-    names.Renamed(split.folder, outcome.newName);
   }
   return outcomes;
 }

@@ -333,17 +333,22 @@ FileStatus CreateNewFile(const QString& path, QByteArrayView contents) {
   return {};
 }
 
-FileStatus CheckFileName(const QString& folder, const QString& name) {
+FileNameChecker::FileNameChecker(const QString& folder) {
+  limit_ = ::pathconf(Native(folder).constData(), _PC_NAME_MAX);
+  if (limit_ <= 0) limit_ = NAME_MAX;
+}
+
+FileStatus FileNameChecker::Check(const QString& name) const {
   if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/') || name.contains(QChar(0))) {
     return FileStatus::Error(EINVAL);
   }
   const QByteArray native = Native(name);
   if (QFile::decodeName(native) != name) return FileStatus::Error(EILSEQ);
-  long limit = ::pathconf(Native(folder).constData(), _PC_NAME_MAX);
-  if (limit <= 0) limit = NAME_MAX;
-  if (native.size() > limit) return FileStatus::Error(ENAMETOOLONG);
+  if (native.size() > limit_) return FileStatus::Error(ENAMETOOLONG);
   return {};
 }
+
+FileStatus CheckFileName(const QString& folder, const QString& name) { return FileNameChecker(folder).Check(name); }
 
 bool PathExists(const QString& path) {
   struct stat st;

@@ -102,8 +102,21 @@ std::optional<RewriteFailure> PrepareRewrite(const QString& path, RewriteFilter&
 FileStatus CreateNewFile(const QString& path, QByteArrayView contents);
 
 // Whether `name` can be the name of a file in `folder`: not empty, not "." or "..", no '/' and no
-// NUL (EINVAL), and not longer than the folder's file system allows (ENAMETOOLONG).
+// NUL (EINVAL), not broken UTF-16 (EILSEQ), and not longer than the folder's file system allows
+// (ENAMETOOLONG).
 FileStatus CheckFileName(const QString& folder, const QString& name);
+
+// CheckFileName for many names in one folder: the folder's file system is asked for its longest
+// name once, not for every name.
+//   const FileNameChecker names(folder);  ...  if (FileStatus s = names.Check(name); !s) ...
+class FileNameChecker {
+ public:
+  explicit FileNameChecker(const QString& folder);
+  FileStatus Check(const QString& name) const;
+
+ private:
+  long limit_;  // in bytes of the file system's encoding
+};
 
 // Whether something of this name exists (a dangling symbolic link counts).
 bool PathExists(const QString& path);
