@@ -22,7 +22,12 @@
 
 function(suite_warnings target)
   # Designs are written with designated initializers that leave the defaults out on purpose.
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+  # Errors only where the project's own scripts ask for them: a packager's or an IDE's build with
+  # another compiler must not fail on a warning that compiler adds.
+  if(SUITE_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 function(add_suite_library)

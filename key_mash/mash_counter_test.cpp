@@ -28,7 +28,12 @@ const Event Close{Event::Close};
 
 Events Taps(int key, int count) {
   Events events;
-  for (int i = 0; i < count; ++i) events.insert(events.end(), {Down(key), Up(key)});
+  // Two push_backs, not one insert of {Down, Up}: GCC 12 at -O3 inlines that insert and then
+  // warns of a 16-byte write into 15 bytes (-Wstringop-overflow) that can never happen.
+  for (int i = 0; i < count; ++i) {
+    events.push_back(Down(key));
+    events.push_back(Up(key));
+  }
   return events;
 }
 // A key held down while the keyboard repeats it: further key-downs, then one release.

@@ -5,6 +5,8 @@
 #include "application.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,10 @@ int& EndCount() {
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // A runtime folder of the test's own (QTemporaryDir makes it 0700, as Qt wants it): never the
+  // user's session folder, and never a shared /tmp/runtime-USER on a machine without one.
+  QTemporaryDir runtimeDir;
+  if (runtimeDir.isValid()) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("RuntimeTest"));
