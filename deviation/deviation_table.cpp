@@ -19,8 +19,8 @@ namespace {
 // is exact, so wherever the plain squares stay within the double range every result is bit for bit
 // what they give; beyond it the results are right wherever they are representable at all.
 struct Spread {
-  int exponent = 0;             // the unit is 2^exponent
-  double scaledDeviation = 0;   // the standard deviation in that unit
+  int exponent = 0;            // the unit is 2^exponent
+  double scaledDeviation = 0;  // the standard deviation in that unit
 };
 
 Summary SummarizeSpread(std::span<const Sample> samples, Spread& spread) {

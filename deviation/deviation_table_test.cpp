@@ -168,7 +168,7 @@ TEST(DeviationTableTest, OrdinaryNumbersGiveThePlainFormulasFiguresExactly) {
     std::vector<double> numbers;
     for (int i = count(random); i > 0; --i) {
       switch (kind(random)) {
-        case 0: numbers.push_back(std::round(unit(random) * 100)); break;  // marks out of 100
+        case 0: numbers.push_back(std::round(unit(random) * 100)); break;        // marks out of 100
         case 1: numbers.push_back(std::round(unit(random) * 1e4) / 100); break;  // two decimals
         default: numbers.push_back(offset + scale * unit(random)); break;
       }
