@@ -42,10 +42,19 @@ Picture LoadPicture(const QString& path) {
   return Picture(image);
 }
 
+namespace {
+
+// The pixels a box of this many twips shows at most: a part pixel counts whole.
+int PixelsShown(double twips) {
+  const double pixels = std::ceil(twips / kTwipsPerPixel);
+  return pixels >= 1 ? static_cast<int>(std::min(pixels, 1e9)) : 0;  // NaN too gives 0
+}
+
+}  // namespace
+
 Picture LoadPicturePart(const QString& path, double width, double height) {
   if (!QFileInfo(path).isFile()) throw RuntimeError(kErrFileNotFound);
-  const QRect shown(0, 0, std::max(0, static_cast<int>(std::ceil(width / kTwipsPerPixel))),
-                    std::max(0, static_cast<int>(std::ceil(height / kTwipsPerPixel))));
+  const QRect shown(0, 0, PixelsShown(width), PixelsShown(height));
   QByteArray topRows;
   QFile file(path);
   if (file.open(QIODevice::ReadOnly)) topRows = TopRowsOfPicture(file, shown.height());
