@@ -50,6 +50,9 @@ Elimination GaussJordan(AugmentedMatrix& m) {
     for (int r = i + 1; r <= n; ++r) {
       if (std::abs(m(r, i)) > std::abs(m(largest, i))) largest = r;
     }
+    // The hand method's pivot, the first nonzero entry, unless it is small against the column's
+    // largest or lies within the noise: then the largest. So a column is refused only when even
+    // its largest entry is noise.
     int j = i;
     while (j <= n && m(j, i) == 0) ++j;
     if (j > n || std::abs(m(j, i)) < kPivotShare * std::abs(m(largest, i)) || std::abs(m(j, i)) <= noise) j = largest;
