@@ -342,8 +342,8 @@ TEST(PictureFiles, LargePicturesKeepOnlyWhatTheTileShowsPixelForPixel) {
   }
 }
 
-// Wherever the whole picture loads, its tile shows the same pixels from the part, also from files
-// cut short or with a damaged byte; nothing is read beyond what the file holds.
+// Files cut short or with a damaged byte are refused where the whole picture is refused, and show
+// the same pixels where it is shown; nothing is read beyond what the file holds.
 TEST(PictureFiles, DamagedLargePicturesShowWhatTheWholeOneShows) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
@@ -369,11 +369,10 @@ TEST(PictureFiles, DamagedLargePicturesShowWhatTheWholeOneShows) {
       }
       try {
         const QImage got = rt::LoadPicturePart(path, kTileTwips, kTileTwips).Image();
-        if (!want.isNull()) {
-          EXPECT_TRUE(got == want);
-        }
+        EXPECT_FALSE(want.isNull()) << "shown, but the whole picture is refused";
+        EXPECT_TRUE(got == want);
       } catch (const rt::RuntimeError& error) {
-        EXPECT_TRUE(want.isNull());
+        EXPECT_TRUE(want.isNull()) << "refused, but the whole picture is shown";
         EXPECT_EQ(error.Number(), rt::kErrInvalidPicture);
       }
     }

@@ -147,6 +147,12 @@ QByteArray PngTopRows(QIODevice& file, int rows) {
     }
   }
 
+  // The rest is not decoded, but its chunks are read to the end and checked: a file cut short or
+  // damaged further on goes to the whole decoder, which refuses it or shows it as it always did.
+  while (chunk.type != "IEND") {
+    if (!ReadChunk(file, chunk)) return {};
+  }
+
   // Stored without compression: the data is small, and storing it costs no time.
   uLongf packedSize = compressBound(static_cast<uLong>(needed));
   QByteArray packed(static_cast<qsizetype>(packedSize), Qt::Uninitialized);
