@@ -309,6 +309,9 @@ std::vector<PictureFile> LargePictureFiles() {
   files.push_back({"PNG, lower than a tile", Encoded(NoisyImage({200, 40}, QImage::Format_RGB32, 8), "PNG"), false});
   files.push_back({"JPEG", Encoded(NoisyImage(large, QImage::Format_RGB32, 11), "JPEG", 90), false});
   files.push_back({"JPEG, grey", Encoded(NoisyImage(large, QImage::Format_Grayscale8, 12), "JPEG", 90), false});
+  files.push_back({"JPEG, lower than a tile", Encoded(NoisyImage({200, 40}, QImage::Format_RGB32, 13), "JPEG"), false});
+  files.push_back(
+      {"JPEG, smaller than a tile", Encoded(NoisyImage({60, 50}, QImage::Format_RGB32, 14), "JPEG"), false});
   return files;
 }
 
@@ -382,8 +385,9 @@ TEST(PictureFiles, DamagedLargePicturesShowWhatTheWholeOneShows) {
 // The window hands each tile its own size: fifteen large pictures, each tile holding exactly what
 // it showed when it kept the whole picture.
 TEST(PictureFiles, EveryTileOfLargePicturesHoldsWhatItShows) {
-  std::vector<PictureFile> files = LargePictureFiles();
-  files.resize(kTiles);
+  const std::vector<PictureFile> all = LargePictureFiles();
+  std::vector<PictureFile> files;  // BMP, PNG and JPEG
+  for (std::size_t i = 0; i < kTiles; ++i) files.push_back(all[i * all.size() / kTiles]);
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
   for (int i = 0; i < kTiles; ++i) Written(folder, TileFileName(i), files[i].bytes);

@@ -71,7 +71,7 @@ Picture LoadPicturePart(const QString& path, double width, double height) {
   // decode the whole picture and copy the clip out of it, which the copy below does as well.
   if (reader.supportsOption(QImageIOHandler::ClipRect) && !reader.autoTransform()) {
     const QRect clip = shown.intersected(QRect(QPoint(0, 0), reader.size()));
-    if (!clip.isEmpty()) reader.setClipRect(clip);
+    if (!clip.isEmpty() && clip.size() != reader.size()) reader.setClipRect(clip);
   }
   QImage image = reader.read();
   if (image.isNull()) throw RuntimeError(kErrInvalidPicture);
