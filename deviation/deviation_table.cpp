@@ -1,14 +1,29 @@
-// The statistics of the deviation score table, two passes over the numbers.
+// The statistics of the deviation score table: the mean, then the spread around it in a unit that
+// keeps its squares within the double range.
 #include "deviation_table.h"
 
 #include "numbers.h"
 #include "runtime_error.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace deviation {
 
-Summary Summarize(std::span<const Sample> samples) {
+namespace {
+
+// The squares of differences below about 1e-154 underflow and those above about 1e154 overflow,
+// although the standard deviation itself is representable far beyond both: 1e-160 and -1e-160
+// would score 60.00006 and 39.99994, 1e-320 and 0 both 50. So the differences are measured in a
+// unit of 2^exponent near the largest of them before they are squared. Scaling by a power of two
+// is exact, so wherever the plain squares stay within the double range every result is bit for bit
+// what they give; beyond it the results are right wherever they are representable at all.
+struct Spread {
+  int exponent = 0;            // the unit is 2^exponent
+  double scaledDeviation = 0;  // the standard deviation in that unit
+};
+
+Summary SummarizeSpread(std::span<const Sample> samples, Spread& spread) {
   Summary summary;
   Statistics& s = summary.statistics;
   s.Count = samples.size();
@@ -23,18 +38,35 @@ Summary Summarize(std::span<const Sample> samples) {
     return summary;
   }
 
+  double largest = 0;
+  for (const Sample& sample : samples) largest = std::max(largest, std::abs(sample.Num - s.Mean));
+  if (!std::isfinite(largest)) {  // a difference itself beyond the double range
+    summary.refusal = Refusal::SpreadTooLarge;
+    return summary;
+  }
+  if (largest > 0) std::frexp(largest, &spread.exponent);  // largest = f * 2^exponent, 0.5 <= f < 1
+
   double squares = 0;
   for (const Sample& sample : samples) {
-    const double diff = sample.Num - s.Mean;
+    const double diff = std::ldexp(sample.Num - s.Mean, -spread.exponent);
     squares += diff * diff;
   }
-  s.Variance = squares / count;
+  const double scaledVariance = squares / count;
+  s.Variance = std::ldexp(scaledVariance, 2 * spread.exponent);
   if (!std::isfinite(s.Variance)) {
     summary.refusal = Refusal::SpreadTooLarge;
     return summary;
   }
-  s.StandardDeviation = std::sqrt(s.Variance);
+  spread.scaledDeviation = std::sqrt(scaledVariance);
+  s.StandardDeviation = std::ldexp(spread.scaledDeviation, spread.exponent);
   return summary;
+}
+
+}  // namespace
+
+Summary Summarize(std::span<const Sample> samples) {
+  Spread spread;
+  return SummarizeSpread(samples, spread);
 }
 
 Summary AddSample(std::vector<Sample>& samples, const QString& name, QStringView numberText) {
@@ -45,17 +77,21 @@ Summary AddSample(std::vector<Sample>& samples, const QString& name, QStringView
     return {.refusal = Refusal::NumberTooLarge};
   }
   samples.push_back({.Name = name, .Num = num});
-  const Summary summary = Summarize(samples);
+  Spread spread;
+  const Summary summary = SummarizeSpread(samples, spread);
   if (summary.refusal) {
     samples.pop_back();
     return summary;
   }
   // A finite variance bounds every |Diff| by sqrt(count) standard deviations, so no score
-  // overflows; a variance that underflows to 0 scores everyone 50.
-  const double deviation = summary.statistics.StandardDeviation;
+  // overflows. The scores are worked out in the unit of the spread, so that differences and a
+  // standard deviation near the smallest doubles keep their digits; a standard deviation that is
+  // too small to be represented at all shows as 0 and scores everyone 50.
+  const bool flat = summary.statistics.StandardDeviation == 0;
   for (Sample& sample : samples) {
     sample.Diff = sample.Num - summary.statistics.Mean;
-    sample.Score = deviation == 0 ? 50 : 50 + (10 * sample.Diff) / deviation;
+    const double diff = std::ldexp(sample.Diff, -spread.exponent);
+    sample.Score = flat ? 50 : 50 + (10 * diff) / spread.scaledDeviation;
   }
   return summary;
 }

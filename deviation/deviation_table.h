@@ -41,10 +41,13 @@ struct Summary {
   std::optional<Refusal> refusal;
 };
 
-// The statistics of the samples' numbers in two passes: the mean first, then the squared
-// differences from it, which stay right when the numbers share a large offset (the one-pass
-// formula loses them there, even below zero). Sums run in the samples' order from 0.
+// The statistics of the samples' numbers: the mean first, then the squared differences from it,
+// which stay right when the numbers share a large offset (the one-pass formula loses them there,
+// even below zero). The differences are squared in a unit of a power of two near the largest of
+// them, so that neither tiny nor huge differences underflow or overflow on the way: the standard
+// deviation is right wherever it is representable. Sums run in the samples' order from 0.
 //   Summarize({40, 60}): mean 50, variance 100, standard deviation 10
+//   Summarize({1e-160, -1e-160}): standard deviation 1e-160 (the variance, 1e-320, keeps few digits)
 //   Summarize({1e308, -1e308}): refused, SpreadTooLarge
 // An empty span gives count 0 and zeros.
 Summary Summarize(std::span<const Sample> samples);

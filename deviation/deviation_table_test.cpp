@@ -98,7 +98,8 @@ TEST(DeviationTableTest, RefusesWhatLiesBeyondTheDoubleRangeAndChangesNothing) {
       {"a sum too large", {"1e308"}, "1e308", Refusal::SumTooLarge},
       {"a negative sum too large", {"-1.5e308"}, "-1e308", Refusal::SumTooLarge},
       {"differences whose squares overflow", {"1e308"}, "-1e308", Refusal::SpreadTooLarge},
-      {"a spread just too large", {"0"}, "2e154", Refusal::SpreadTooLarge},
+      {"a variance just too large", {"0"}, "2.7e154", Refusal::SpreadTooLarge},
+      {"a difference itself too large", {"-1e308"}, "1.7e308", Refusal::SpreadTooLarge},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -122,6 +123,78 @@ TEST(DeviationTableTest, RefusesWhatLiesBeyondTheDoubleRangeAndChangesNothing) {
   std::vector<Sample> samples;
   AddAll(samples, {"0", "1e154"});
   EXPECT_EQ(TextFromNumber(samples[1].Score), QStringLiteral("60"));
+}
+
+// Differences whose squares leave the double range although the standard deviation and the scores
+// do not: the scores must come out as for any other pair.
+TEST(DeviationTableTest, TinyAndHugeSpreadsScoreAsAnyOther) {
+  struct Case {
+    const char* what;
+    QStringList numbers;
+    double deviation;
+    QStringList scores;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"squares below the smallest double", {"1e-320", "0"}, 5e-321, {"60", "40"}},
+      {"squares in the subnormal range", {"1e-160", "-1e-160"}, 1e-160, {"60", "40"}},
+      {"a few of the smallest doubles apart", {"0", "1e-322", "0", "1e-322"}, 5e-323, {"40", "60", "40", "60"}},
+      {"tiny numbers, three of them", {"1e-200", "2e-200", "3e-200"}, 0.816496580927726e-200,
+       {"37.7525512860841", "50", "62.2474487139159"}},
+      {"squares beyond the largest double", {"0", "2e154"}, 1e154, {"40", "60"}},
+      {"a variance just within range", {"-1.3e154", "1.3e154"}, 1.3e154, {"40", "60"}},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Sample> samples;
+    const Summary summary = AddAll(samples, c.numbers);
+    EXPECT_EQ(TextFromNumber(summary.statistics.StandardDeviation), TextFromNumber(c.deviation));
+    EXPECT_EQ(Column(samples, &Sample::Score), c.scores);
+  }
+}
+
+// Wherever the squares of the differences stay well within the double range, every figure is bit
+// for bit what the plain two-pass formula gives, which users have seen until now.
+TEST(DeviationTableTest, OrdinaryNumbersGiveThePlainFormulasFiguresExactly) {
+  std::mt19937_64 random(20261220);
+  std::uniform_int_distribution<int> count(1, 40);
+  std::uniform_int_distribution<int> decade(-100, 100);
+  std::uniform_int_distribution<int> kind(0, 3);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  for (int system = 0; system < 3000; ++system) {
+    const double scale = std::pow(10.0, decade(random));
+    const double offset = kind(random) == 0 ? scale * 1e6 : 0;  // a large common offset now and then
+    std::vector<double> numbers;
+    for (int i = count(random); i > 0; --i) {
+      switch (kind(random)) {
+        case 0: numbers.push_back(std::round(unit(random) * 100)); break;        // marks out of 100
+        case 1: numbers.push_back(std::round(unit(random) * 1e4) / 100); break;  // two decimals
+        default: numbers.push_back(offset + scale * unit(random)); break;
+      }
+    }
+    std::vector<Sample> samples;
+    Summary summary;
+    for (double number : numbers) summary = AddSample(samples, QStringLiteral("n"), QString::number(number, 'g', 17));
+    ASSERT_FALSE(summary.refusal);
+
+    const double n = static_cast<double>(samples.size());
+    double sum = 0;
+    for (const Sample& s : samples) sum += s.Num;
+    const double mean = sum / n;
+    double squares = 0;
+    for (const Sample& s : samples) squares += (s.Num - mean) * (s.Num - mean);
+    const double variance = squares / n;
+    const double deviation = std::sqrt(variance);
+    SCOPED_TRACE(testing::Message() << "system " << system << ", " << samples.size() << " samples, scale " << scale);
+    ASSERT_EQ(summary.statistics.Mean, mean);
+    ASSERT_EQ(summary.statistics.Variance, variance);
+    ASSERT_EQ(summary.statistics.StandardDeviation, deviation);
+    for (const Sample& s : samples) {
+      ASSERT_EQ(s.Diff, s.Num - mean);
+      ASSERT_EQ(s.Score, deviation == 0 ? 50 : 50 + (10 * (s.Num - mean)) / deviation);
+    }
+  }
 }
 
 // Whatever the user types, an accepted addition leaves only finite numbers in the table, and a

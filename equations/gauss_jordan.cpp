@@ -1,4 +1,4 @@
-// Gauss-Jordan elimination with partial pivoting and a pivot threshold relative to its column.
+// Gauss-Jordan elimination with threshold pivoting and a zero-pivot bound relative to its column.
 #include "gauss_jordan.h"
 
 #include <algorithm>
@@ -12,6 +12,10 @@ namespace {
 
 // How far above the elimination's rounding noise a pivot must stand (see the header).
 constexpr double kNoiseMargin = 1000;
+
+// The share of its column's largest entry below which the first nonzero entry is not taken as
+// the pivot (see the header).
+constexpr double kPivotShare = 1.0 / 100;
 
 bool AllFinite(const AugmentedMatrix& m) {
   const int n = m.Unknowns();
@@ -41,11 +45,18 @@ Elimination GaussJordan(AugmentedMatrix& m) {
       for (int r = i; r <= n; ++r) scale[c] = std::max(scale[c], std::abs(m(r, c)));
     }
 
-    int j = i;
+    const double noise = kNoiseMargin * n * eps * scale[i];
+    int largest = i;
     for (int r = i + 1; r <= n; ++r) {
-      if (std::abs(m(r, i)) > std::abs(m(j, i))) j = r;
+      if (std::abs(m(r, i)) > std::abs(m(largest, i))) largest = r;
     }
-    if (std::abs(m(j, i)) <= kNoiseMargin * n * eps * scale[i]) return Elimination::NoUniqueSolution;
+    // The hand method's pivot, the first nonzero entry, unless it is small against the column's
+    // largest or lies within the noise: then the largest. So a column is refused only when even
+    // its largest entry is noise.
+    int j = i;
+    while (j <= n && m(j, i) == 0) ++j;
+    if (j > n || std::abs(m(j, i)) < kPivotShare * std::abs(m(largest, i)) || std::abs(m(j, i)) <= noise) j = largest;
+    if (std::abs(m(j, i)) <= noise) return Elimination::NoUniqueSolution;
 
     if (j != i) {
       for (int c = 1; c <= n + 1; ++c) SwapValues(m(i, c), m(j, c));

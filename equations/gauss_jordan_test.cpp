@@ -2,12 +2,17 @@
 // solution, the pivot threshold on both sides, scaling, and overflow.
 #include "gauss_jordan.h"
 
+#include "linear_system.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
+
+#include <QString>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +47,7 @@ TEST(GaussJordan, SolvesOrRefusesAsTheSystemDeserves) {
       {"2a + b = 5, a + b = 3", {{2, 1, 5}, {1, 1, 3}}, Elimination::Solved, {2, 1}, 0},
       {"zero in the first pivot place", {{0, 1, 2}, {1, 1, 3}}, Elimination::Solved, {1, 2}, 0},
       {"a pivot far below the others", {{1e-20, 1, 1}, {1, 1, 2}}, Elimination::Solved, {1, 1}, 0},
+      {"a pivot just below 1/100 of its column", {{0.0099, 1, 1.0099}, {1, 1, 2}}, Elimination::Solved, {1, 1}, 1e-14},
       {"every row reversed", {{0, 0, 1, 3}, {0, 2, 0, 4}, {4, 0, 0, 8}}, Elimination::Solved, {2, 2, 3}, 0},
       {"three unknowns", {{1, 1, 1, 6}, {0, 2, 5, -4}, {2, 5, -1, 27}}, Elimination::Solved, {5, 3, -2}, 1e-15},
       {"a column of tiny coefficients", {{1e-20, 1, 3}, {2e-20, 3, 7}}, Elimination::Solved, {2e20, 1}, 1e-14},
@@ -89,6 +95,57 @@ TEST(GaussJordan, SolvesOrRefusesAsTheSystemDeserves) {
       for (int k = 1; k <= n; ++k) EXPECT_EQ(m(r, k), r == k ? 1 : 0) << r << "," << k;
     }
     EXPECT_EQ(m(0, n + 1), 0);
+  }
+}
+
+// The elimination as done by hand: the first nonzero entry is the pivot, only an exact zero
+// counts as none.
+std::string HandMethodText(AugmentedMatrix m) {
+  const int n = m.Unknowns();
+  for (int i = 1; i <= n; ++i) {
+    int j = i;
+    while (j <= n && m(j, i) == 0) ++j;
+    if (j > n) return "refused";
+    for (int c = 1; c <= n + 1; ++c) SwapValues(m(i, c), m(j, c));
+    for (int c = n + 1; c >= i; --c) m(i, c) = m(i, c) / m(i, i);
+    for (int r = 1; r <= n; ++r) {
+      if (r == i || m(r, i) == 0) continue;
+      const double f = m(r, i);
+      for (int c = 1; c <= n + 1; ++c) m(r, c) = m(r, c) + m(i, c) * (-f);
+    }
+  }
+  return ResultText(m).toStdString();
+}
+
+std::string OurText(AugmentedMatrix m) {
+  return GaussJordan(m) == Elimination::Solved ? ResultText(m).toStdString() : "refused";
+}
+
+// Whole-number systems as users type them: the answer must read as the hand method's does, but
+// for a few where its first nonzero entry is too small a pivot. Always taking the largest entry
+// changed the text of 26 in 100 such systems at three unknowns and 56 at four.
+TEST(GaussJordan, WholeNumberSystemsReadAsByHand) {
+  // Exactly a = 480.5, b = -411.5, c = 38; with the largest entry as every pivot it read
+  // a=480.500000000002, b=-411.500000000001, c=38.0000000000001.
+  EXPECT_EQ(OurText(MatrixOf({{5, 5, -9, 3}, {-1, -1, 2, 7}, {7, 9, 9, 2}})), "a=480.5, b=-411.5, c=38, ");
+
+  std::mt19937_64 engine(271828);
+  struct Share {
+    int n;
+    double least;  // the share of systems whose text must agree
+  };
+  for (const Share share : {Share{2, 1.0}, Share{3, 0.995}, Share{4, 0.99}, Share{6, 0.96}, Share{10, 0.85}}) {
+    constexpr int kSystems = 2000;
+    int agree = 0;
+    for (int k = 0; k < kSystems; ++k) {
+      AugmentedMatrix m(share.n);
+      for (int r = 1; r <= share.n; ++r) {
+        for (int c = 1; c <= share.n + 1; ++c) m(r, c) = static_cast<int>(engine() % 19) - 9;
+      }
+      if (OurText(m) == HandMethodText(m)) ++agree;
+    }
+    std::printf("%d unknowns: %d of %d answers read as by hand\n", share.n, agree, kSystems);
+    EXPECT_GE(agree, share.least * kSystems) << share.n << " unknowns";
   }
 }
 

@@ -65,7 +65,8 @@ void FormMain::Form_Load() {
 
 std::optional<PictureFailure> FormMain::LoadTilePicture(int tile) {
   try {
-    picPanel[tile].SetPicture(rt::LoadPicture(TileFileName(tile)));
+    rt::PictureBox& box = picPanel[tile];
+    box.SetPicture(rt::LoadPicturePart(TileFileName(tile), box.Width(), box.Height()));
     return std::nullopt;
   } catch (const rt::RuntimeError& error) {
     const auto reason = error.Number() == rt::kErrFileNotFound ? PictureFailure::Missing : PictureFailure::Unreadable;

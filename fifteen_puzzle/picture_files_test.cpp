@@ -1,8 +1,12 @@
 // The picture files Slidora reads: BMP files of every common kind (palettes of 1, 4 and 8 bits,
 // run-length coded, 16, 24 and 32 bits, the old and the newer headers) and PNG and JPEG content
-// under the same names, written byte by byte here and shown as the fifteen tiles.
+// under the same names, written byte by byte here and shown as the fifteen tiles; and pictures
+// far larger than a tile, of which a tile keeps only what it shows.
 #include "form_main.h"
 
+#include "picture.h"
+#include "picture_rows.h"
+#include "runtime_error.h"
 #include "testing.h"
 
 #include <QBuffer>
@@ -15,6 +19,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <random>
 #include <vector>
 
 namespace slidora {
@@ -66,31 +71,33 @@ struct BmpKind {
 };
 
 // The pixel data of one row, or of the whole picture when run-length coded.
-QByteArray PixelData(const BmpKind& k) {
+QByteArray PixelData(const BmpKind& k, QSize size) {
+  const int width = size.width();
+  const int height = size.height();
   Bytes out;
-  for (int r = 0; r < kHeight; ++r) {
-    const int y = k.topDown ? r : kHeight - 1 - r;
+  for (int r = 0; r < height; ++r) {
+    const int y = k.topDown ? r : height - 1 - r;
     const int start = out.Size();
     if (k.compression == kRle8) {
       if (y % 2 == 0) {  // absolute mode: a count, then the indexes, padded to a word
-        out.U8(0).U8(kWidth);
-        for (int x = 0; x < kWidth; ++x) out.U8(k.index(x, y));
-        if (kWidth % 2) out.U8(0);
+        out.U8(0).U8(width);
+        for (int x = 0; x < width; ++x) out.U8(k.index(x, y));
+        if (width % 2) out.U8(0);
       } else {  // encoded runs of one pixel
-        for (int x = 0; x < kWidth; ++x) out.U8(1).U8(k.index(x, y));
+        for (int x = 0; x < width; ++x) out.U8(1).U8(k.index(x, y));
       }
       out.U8(0).U8(0);  // end of line
       continue;
     }
     if (k.compression == kRle4) {  // runs of two pixels, one from each half of the byte
-      for (int x = 0; x < kWidth; x += 2) {
-        const int second = x + 1 < kWidth ? k.index(x + 1, y) : 0;
-        out.U8(x + 1 < kWidth ? 2 : 1).U8(k.index(x, y) << 4 | second);
+      for (int x = 0; x < width; x += 2) {
+        const int second = x + 1 < width ? k.index(x + 1, y) : 0;
+        out.U8(x + 1 < width ? 2 : 1).U8(k.index(x, y) << 4 | second);
       }
       out.U8(0).U8(0);
       continue;
     }
-    for (int x = 0; x < kWidth; ++x) {
+    for (int x = 0; x < width; ++x) {
       const int i = k.index(x, y);
       const QRgb c = PaletteColour(i);
       switch (k.bits) {
@@ -118,13 +125,15 @@ QByteArray PixelData(const BmpKind& k) {
   return out.Data();
 }
 
-QByteArray BmpFile(const BmpKind& k) {
-  const QByteArray pixels = PixelData(k);
+QByteArray BmpFile(const BmpKind& k, QSize size = {kWidth, kHeight}) {
+  const int width = size.width();
+  const int height = size.height();
+  const QByteArray pixels = PixelData(k, size);
   Bytes header;
   if (k.headerSize == 12) {
-    header.U32(12).U16(kWidth).U16(kHeight).U16(1).U16(k.bits);
+    header.U32(12).U16(width).U16(height).U16(1).U16(k.bits);
   } else {
-    header.U32(k.headerSize).U32(kWidth).U32(k.topDown ? -kHeight : kHeight).U16(1).U16(k.bits);
+    header.U32(k.headerSize).U32(width).U32(k.topDown ? -height : height).U16(1).U16(k.bits);
     header.U32(k.compression).U32(pixels.size()).U32(3780).U32(3780).U32(k.paletteSize).U32(0);
     if (k.compression == kBitFields) {
       if (k.bits == 16) header.U32(0xF800).U32(0x07E0).U32(0x001F);
@@ -149,9 +158,10 @@ QByteArray BmpFile(const BmpKind& k) {
   return file.Raw(header.Data()).Raw(pixels).Data();
 }
 
-TEST(PictureFiles, EveryCommonKindOfBitmapAndPngAndJpegUnderTheSameNames) {
+// Every common kind of bitmap; the index of each pixel is its palette index or cube corner.
+std::vector<BmpKind> BmpKinds() {
   auto cube = [](int x, int y) { return (x + 2 * y) % 8; };
-  const BmpKind kinds[] = {
+  return {
       {"1-bit palette", 1, kRgb, 40, 2, false, [](int x, int y) { return (x + y) % 2; }},
       {"4-bit palette", 4, kRgb, 40, 16, false, [](int x, int y) { return (x + 5 * y) % 16; }},
       {"4-bit, six colours used", 4, kRgb, 40, 6, false, [](int x, int y) { return (x + y) % 6; }},
@@ -166,6 +176,10 @@ TEST(PictureFiles, EveryCommonKindOfBitmapAndPngAndJpegUnderTheSameNames) {
       {"32-bit with alpha, newest header", 32, kBitFields, 124, 0, false, [](int x, int y) { return 30 + x + y * 60; }},
       {"8-bit, old core header", 8, kRgb, 12, 256, false, [](int x, int y) { return 100 + x * 7 + y * 20; }},
   };
+}
+
+TEST(PictureFiles, EveryCommonKindOfBitmapAndPngAndJpegUnderTheSameNames) {
+  const std::vector<BmpKind> kinds = BmpKinds();
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
   std::vector<std::function<QRgb(int, int)>> expected;
@@ -227,6 +241,170 @@ TEST(PictureFiles, EveryCommonKindOfBitmapAndPngAndJpegUnderTheSameNames) {
         EXPECT_LE(std::abs(qBlue(have) - qBlue(want)), tolerance) << x << "," << y;
       }
     }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pictures larger than a tile
+
+constexpr double kTileTwips = 1560;  // the design tile: 104 pixels
+const QRect kTilePixels(0, 0, 104, 104);
+
+struct PictureFile {
+  QString what;
+  QByteArray bytes;
+  bool cut;  // whether only the tile's rows are handed to the decoder
+};
+
+QByteArray Encoded(const QImage& image, const char* format, int quality = -1) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  EXPECT_TRUE(image.save(&buffer, format, quality)) << format;
+  return bytes;
+}
+
+// Noise, so that PNG uses every row filter, with a smooth part that JPEG keeps well.
+QImage NoisyImage(QSize size, QImage::Format format, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  QImage image(size, QImage::Format_ARGB32);
+  for (int y = 0; y < size.height(); ++y) {
+    for (int x = 0; x < size.width(); ++x) {
+      const int noise = static_cast<int>(random() % 64);
+      image.setPixel(x, y, qRgba((x * 3 + noise) % 256, (y * 2 + noise) % 256, (x + y) % 256, 128 + noise));
+    }
+  }
+  return format == QImage::Format_Indexed8 ? image.convertToFormat(format, Qt::ThresholdDither)
+                                           : image.convertToFormat(format);
+}
+
+std::vector<PictureFile> LargePictureFiles() {
+  std::vector<PictureFile> files;
+  const QSize large(230, 170);
+  for (const BmpKind& k : BmpKinds()) {
+    files.push_back(
+        {QStringLiteral("BMP, %1").arg(k.name), BmpFile(k, large), k.compression != kRle8 && k.compression != kRle4});
+  }
+  const BmpKind truecolour{"24-bit", 24, kRgb, 40, 0, false, [](int x, int y) { return x * 7 + y * 3; }};
+  files.push_back({"BMP, one row more than a tile", BmpFile(truecolour, {230, 105}), true});
+  files.push_back({"BMP, narrower than a tile", BmpFile(truecolour, {60, 300}), true});
+  files.push_back({"BMP, lower than a tile", BmpFile(truecolour, {300, 60}), false});
+  const struct {
+    const char* what;
+    QImage::Format format;
+  } pngs[] = {
+      {"PNG, RGB", QImage::Format_RGB32},
+      {"PNG, RGBA", QImage::Format_ARGB32},
+      {"PNG, palette", QImage::Format_Indexed8},
+      {"PNG, grey", QImage::Format_Grayscale8},
+      {"PNG, 16-bit grey", QImage::Format_Grayscale16},
+      {"PNG, 16-bit RGBA", QImage::Format_RGBA64},
+      {"PNG, one bit", QImage::Format_Mono},
+  };
+  std::uint32_t seed = 1;
+  for (const auto& png : pngs) files.push_back({png.what, Encoded(NoisyImage(large, png.format, seed++), "PNG"), true});
+  files.push_back({"PNG, many data chunks", Encoded(NoisyImage({900, 700}, QImage::Format_RGB32, 99), "PNG"), true});
+  files.push_back(
+      {"PNG, one row more than a tile", Encoded(NoisyImage({200, 105}, QImage::Format_RGB32, 7), "PNG"), true});
+  files.push_back({"PNG, lower than a tile", Encoded(NoisyImage({200, 40}, QImage::Format_RGB32, 8), "PNG"), false});
+  files.push_back({"JPEG", Encoded(NoisyImage(large, QImage::Format_RGB32, 11), "JPEG", 90), false});
+  files.push_back({"JPEG, grey", Encoded(NoisyImage(large, QImage::Format_Grayscale8, 12), "JPEG", 90), false});
+  files.push_back({"JPEG, lower than a tile", Encoded(NoisyImage({200, 40}, QImage::Format_RGB32, 13), "JPEG"), false});
+  files.push_back(
+      {"JPEG, smaller than a tile", Encoded(NoisyImage({60, 50}, QImage::Format_RGB32, 14), "JPEG"), false});
+  return files;
+}
+
+// What a tile showed when it kept the whole picture: its top left corner.
+QImage ShownOfWhole(const QString& path) {
+  const QImage whole = rt::LoadPicture(path).Image();
+  return whole.copy(kTilePixels.intersected(whole.rect()));
+}
+
+QString Written(const QTemporaryDir& folder, const QString& name, const QByteArray& bytes) {
+  QFile file(folder.filePath(name));
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+  return file.fileName();
+}
+
+TEST(PictureFiles, LargePicturesKeepOnlyWhatTheTileShowsPixelForPixel) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  for (const PictureFile& f : LargePictureFiles()) {
+    SCOPED_TRACE(f.what.toStdString());
+    const QString path = Written(folder, QStringLiteral("picture.bmp"), f.bytes);
+    const QImage want = ShownOfWhole(path);
+    const QImage got = rt::LoadPicturePart(path, kTileTwips, kTileTwips).Image();
+    EXPECT_EQ(got.format(), want.format());
+    EXPECT_EQ(got.size(), want.size());
+    EXPECT_TRUE(got == want);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(!rt::TopRowsOfPicture(file, kTilePixels.height()).isEmpty(), f.cut);
+  }
+}
+
+// Files cut short or with a damaged byte are refused where the whole picture is refused, and show
+// the same pixels where it is shown; nothing is read beyond what the file holds.
+TEST(PictureFiles, DamagedLargePicturesShowWhatTheWholeOneShows) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const BmpKind truecolour{"24-bit", 24, kRgb, 40, 0, false, [](int x, int y) { return x * 7 + y * 3; }};
+  const QByteArray originals[] = {Encoded(NoisyImage({230, 170}, QImage::Format_RGB32, 5), "PNG"),
+                                  BmpFile(truecolour, {230, 170})};
+  for (const QByteArray& original : originals) {
+    std::vector<QByteArray> damaged;
+    for (qsizetype length = 0; length < original.size(); length += original.size() / 60 + 1) {
+      damaged.push_back(original.left(length));
+    }
+    for (qsizetype at = 0; at < original.size(); at += original.size() / 60 + 1) {
+      damaged.push_back(original);
+      damaged.back()[at] = static_cast<char>(damaged.back()[at] ^ 0x5a);
+    }
+    for (const QByteArray& bytes : damaged) {
+      SCOPED_TRACE(testing::Message() << bytes.left(2).toStdString() << ", " << bytes.size() << " bytes");
+      const QString path = Written(folder, QStringLiteral("damaged.bmp"), bytes);
+      QImage want;
+      try {
+        want = ShownOfWhole(path);
+      } catch (const rt::RuntimeError&) {
+      }
+      try {
+        const QImage got = rt::LoadPicturePart(path, kTileTwips, kTileTwips).Image();
+        EXPECT_FALSE(want.isNull()) << "shown, but the whole picture is refused";
+        EXPECT_TRUE(got == want);
+      } catch (const rt::RuntimeError& error) {
+        EXPECT_TRUE(want.isNull()) << "refused, but the whole picture is shown";
+        EXPECT_EQ(error.Number(), rt::kErrInvalidPicture);
+      }
+    }
+  }
+}
+
+// The window hands each tile its own size: fifteen large pictures, each tile holding exactly what
+// it showed when it kept the whole picture.
+TEST(PictureFiles, EveryTileOfLargePicturesHoldsWhatItShows) {
+  const std::vector<PictureFile> all = LargePictureFiles();
+  std::vector<PictureFile> files;  // BMP, PNG and JPEG
+  for (std::size_t i = 0; i < kTiles; ++i) files.push_back(all[i * all.size() / kTiles]);
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  for (int i = 0; i < kTiles; ++i) Written(folder, TileFileName(i), files[i].bytes);
+
+  Boxes().Clear();
+  const QString previous = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(folder.path()));
+  FormMain form;
+  form.Show();
+  QDir::setCurrent(previous);
+  for (const auto& box : Boxes().History()) ADD_FAILURE() << box.prompt.toStdString();
+  ASSERT_TRUE(form.IsLoaded());
+  for (int i = 0; i < kTiles; ++i) {
+    SCOPED_TRACE(files[i].what.toStdString());
+    const QImage& got = form.picPanel[i].GetPicture().Image();
+    EXPECT_TRUE(kTilePixels.contains(QRect(QPoint(0, 0), got.size()))) << got.width() << " x " << got.height();
+    EXPECT_TRUE(got == ShownOfWhole(folder.filePath(TileFileName(i))));
   }
 }
 

@@ -3,16 +3,20 @@
 #include "picture.h"
 
 #include "controls.h"
+#include "picture_rows.h"
 #include "runtime_error.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 
 namespace rt {
 
@@ -35,6 +39,44 @@ Picture LoadPicture(const QString& path) {
   reader.setDecideFormatFromContent(true);
   QImage image = reader.read();
   if (image.isNull()) throw RuntimeError(kErrInvalidPicture);
+  return Picture(image);
+}
+
+namespace {
+
+// The pixels a box of this many twips shows at most: a part pixel counts whole.
+int PixelsShown(double twips) {
+  const double pixels = std::ceil(twips / kTwipsPerPixel);
+  return pixels >= 1 ? static_cast<int>(std::min(pixels, 1e9)) : 0;  // NaN too gives 0
+}
+
+}  // namespace
+
+Picture LoadPicturePart(const QString& path, double width, double height) {
+  if (!QFileInfo(path).isFile()) throw RuntimeError(kErrFileNotFound);
+  const QRect shown(0, 0, PixelsShown(width), PixelsShown(height));
+  QByteArray topRows;
+  QFile file(path);
+  if (file.open(QIODevice::ReadOnly)) topRows = TopRowsOfPicture(file, shown.height());
+  QBuffer buffer(&topRows);
+  QImageReader reader;
+  if (topRows.isEmpty()) {
+    reader.setFileName(path);
+  } else {
+    buffer.open(QIODevice::ReadOnly);
+    reader.setDevice(&buffer);
+  }
+  reader.setDecideFormatFromContent(true);
+  // JPEG's decoder stops at a clip's last row and keeps only its columns. Other decoders would
+  // decode the whole picture and copy the clip out of it, which the copy below does as well.
+  if (reader.supportsOption(QImageIOHandler::ClipRect) && !reader.autoTransform()) {
+    const QRect clip = shown.intersected(QRect(QPoint(0, 0), reader.size()));
+    if (!clip.isEmpty() && clip.size() != reader.size()) reader.setClipRect(clip);
+  }
+  QImage image = reader.read();
+  if (image.isNull()) throw RuntimeError(kErrInvalidPicture);
+  const QRect part = shown.intersected(image.rect());
+  if (part != image.rect()) image = image.copy(part);
   return Picture(image);
 }
 

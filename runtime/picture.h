@@ -32,6 +32,12 @@ class Picture {
 // raises kErrFileNotFound; a file that is not a picture raises kErrInvalidPicture.
 Picture LoadPicture(const QString& path);
 
+// Loads only the part of the picture that a box of `width` x `height` twips shows of it from its
+// top left corner, with exactly the pixels LoadPicture gives there: a picture of 5700 x 5700
+// pixels costs a tile of 104 x 104 about as little as a picture of that size. PNG and BMP files
+// are decoded only down to the box's last row, JPEG only within the box. Raises as LoadPicture.
+Picture LoadPicturePart(const QString& path, double width, double height);
+
 // The picture as the bytes of a Windows BMP file, 24 bits a pixel; transparent parts are laid
 // over white, as a bitmap without transparency shows them. The empty picture gives no bytes.
 //   QByteArray bmp = BmpFromPicture(picture);  // begins with "BM"
