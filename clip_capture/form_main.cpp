@@ -43,6 +43,7 @@ FormMain::FormMain() : rt::Form(kDesign), clipboard_(SystemClipboard()) {
   Dir1 = Add<rt::DirListBox>({.name = "Dir1", .rect = {0, 0, 1935, 1770}});
   Timer1 = AddTimer({.name = "Timer1", .interval = 200, .enabled = true});
   // clang-format on
+  Dir1->SetAccessibleName(QStringLiteral("保存先フォルダー"));
 
   OnLoad([this] { Form_Load(); });
   OnResize([this] { Form_Resize(); });

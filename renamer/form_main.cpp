@@ -42,6 +42,14 @@ FormMain::FormMain() : rt::Form(kDesign) {
   Check4  = AddCheckBox({.name = "Check4", .caption = "最後に         を追加", .rect = {2520, 600, 2295, 255}, .tabIndex = 1}, Frame1);
   // clang-format on
 
+  // Each box stands inside its rule's sentence: a screen reader says what the box holds.
+  Text1->SetAccessibleName(QStringLiteral("最初に削除する文字数"));
+  Text2->SetAccessibleName(QStringLiteral("最後に削除する文字数"));
+  Text3->SetAccessibleName(QStringLiteral("最初に追加する文字列"));
+  Text4->SetAccessibleName(QStringLiteral("最後に追加する文字列"));
+  Text5->SetAccessibleName(QStringLiteral("変換前の文字列"));
+  Text6->SetAccessibleName(QStringLiteral("変換後の文字列"));
+
   OnOLEDragOver(
       [this](const rt::DropData&, int& effect, int, int, double, double, rt::DragState) { Form_OLEDragOver(effect); });
   OnOLEDragDrop([this](const rt::DropData& data, int&, int, int, double, double) { Form_OLEDragDrop(data); });

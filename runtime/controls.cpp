@@ -151,6 +151,11 @@ void Control::SetFocus() {
 
 bool Control::HasFocus() const { return widget_->hasFocus(); }
 
+void Control::SetAccessibleName(const QString& name) {
+  accessibleName_ = name;
+  form_.NameForScreenReaders(*this);
+}
+
 Control::Common Control::CurrentCommon() const {
   return Common{name_, index_, rect_, tabIndex_, visible_, enabled_, font_};
 }
@@ -179,6 +184,7 @@ Label::Label(Form& form, QWidget* parent, const Design& d)
 void Label::SetCaption(const QString& caption) {
   caption_ = caption;
   static_cast<QLabel*>(Widget())->setText(caption);
+  Owner().CaptionChanged(*this);
 }
 
 Label::Design Label::CurrentDesign() const {
@@ -520,6 +526,7 @@ Frame::Frame(Form& form, QWidget* parent, const Design& d)
 void Frame::SetCaption(const QString& caption) {
   caption_ = caption;
   static_cast<QGroupBox*>(Widget())->setTitle(caption);
+  Owner().CaptionChanged(*this);
 }
 
 Frame::Design Frame::CurrentDesign() const {
@@ -662,6 +669,8 @@ MenuItem::MenuItem(const Design& design, QAction* action, QMenu* submenu)
       action_(action),
       submenu_(submenu) {
   action_->setObjectName(name_);
+  // A separator is a plain line: with a text (the "-") the style draws a titled section instead.
+  if (IsSeparator()) action_->setText(QString());
   action_->setEnabled(enabled_);
   action_->setVisible(visible_);
   SetChecked(design.checked);
@@ -680,7 +689,7 @@ MenuItem::~MenuItem() = default;
 
 void MenuItem::SetCaption(const QString& caption) {
   caption_ = caption;
-  action_->setText(caption);
+  action_->setText(IsSeparator() ? QString() : caption);
   action_->setSeparator(IsSeparator());
 }
 

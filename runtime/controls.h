@@ -100,6 +100,14 @@ class Control {
   void SetFocus();
   bool HasFocus() const;
 
+  // What a screen reader calls a control that no caption of its own names, such as a text box
+  // or a list: "保存先フォルダー", "タイル 3". Without one the runtime names it after the label before
+  // it or the caption of its frame, and keeps that name current when the caption changes; a
+  // control's design name is never spoken. An empty name gives the control back to the runtime.
+  void SetAccessibleName(const QString& name);
+  // The name given by SetAccessibleName, empty when the runtime chooses it.
+  const QString& AccessibleName() const { return accessibleName_; }
+
   // The widget behind the control, for the runtime and for tests.
   QWidget* Widget() const { return widget_; }
   Form& Owner() const { return form_; }
@@ -134,6 +142,7 @@ class Control {
   bool enabled_;
   FontSpec font_;
   int tabIndex_;
+  QString accessibleName_;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -471,7 +471,7 @@ VirtualListBox::VirtualListBox(Form& form, QWidget* parent, const Design& design
     : Control(form, new Area(parent), internal::CommonOf(design)),
       area_(static_cast<Area*>(Widget())),
       accessibleName_(design.accessibleName) {
-  area_->setAccessibleName(accessibleName_);
+  SetAccessibleName(accessibleName_);
 }
 
 VirtualListBox::~VirtualListBox() = default;
