@@ -5,6 +5,7 @@
 #include "clipboard.h"
 #include "testing.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
@@ -76,6 +77,11 @@ TEST_F(VornickTest, StartsMinimizedInItsOwnFolderWithTheListFillingTheWindow) {
   form.SetWindowState(rt::WindowState::Minimized);
   EXPECT_TRUE(fills()) << "minimized again";
   EXPECT_TRUE(Boxes().History().empty());
+}
+
+TEST_F(VornickTest, AScreenReaderHearsTheFolderListsRole) {
+  EXPECT_EQ(rt::testing::SpokenNameFaults(form), QStringList());
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(form.Dir1->Widget())->text(QAccessible::Name), "保存先フォルダー");
 }
 
 TEST_F(VornickTest, SavesEachPictureOnceAndLeavesTextAlone) {

@@ -4,6 +4,7 @@
 
 #include "testing.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -47,6 +48,20 @@ class NadelixWindowTest : public ::testing::Test {
   QTemporaryDir temp;
   FormMain form;
 };
+
+QString Spoken(const rt::Control* control) {
+  return QAccessible::queryAccessibleInterface(control->Widget())->text(QAccessible::Name);
+}
+
+// Each box stands inside its rule's sentence; a screen reader says what it holds.
+TEST_F(NadelixWindowTest, AScreenReaderHearsWhatEachBoxHolds) {
+  EXPECT_EQ(rt::testing::SpokenNameFaults(form), QStringList());
+  const std::pair<const rt::Control*, QString> names[] = {
+      {form.Text1, "最初に削除する文字数"}, {form.Text2, "最後に削除する文字数"}, {form.Text3, "最初に追加する文字列"},
+      {form.Text4, "最後に追加する文字列"}, {form.Text5, "変換前の文字列"},       {form.Text6, "変換後の文字列"},
+  };
+  for (const auto& [box, name] : names) EXPECT_EQ(Spoken(box), name);
+}
 
 TEST_F(NadelixWindowTest, OpensAsDesigned) {
   EXPECT_EQ(form.Caption(), "Nadelix");
