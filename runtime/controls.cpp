@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -20,6 +21,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
@@ -471,6 +474,22 @@ void CheckBox::SetValue(int value) {
   if (value == value_) return;
   value_ = value;
   if (click_) click_();
+}
+
+Span CheckBox::CaptionSpan(int position, int length) const {
+  auto* box = static_cast<QCheckBox*>(Widget());
+  QStyleOptionButton option;
+  option.initFrom(box);
+  option.text = box->text();
+  // The style draws the caption from the left edge of this rectangle.
+  const QRect text = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+  const QFontMetricsF metrics(box->font(), box);
+  const QString caption = box->text();
+  position = std::clamp(position, 0, static_cast<int>(caption.size()));
+  length = std::clamp(length, 0, static_cast<int>(caption.size()) - position);
+  const double left = text.left() + metrics.horizontalAdvance(caption.left(position));
+  const double right = text.left() + metrics.horizontalAdvance(caption.left(position + length));
+  return {left * kTwipsPerPixel, right * kTwipsPerPixel};
 }
 
 CheckBox::Design CheckBox::CurrentDesign() const {

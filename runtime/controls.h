@@ -39,6 +39,12 @@ struct Rect {
   double height = 0;
 };
 
+// A stretch from left to right, in twips.
+struct Span {
+  double left = 0;
+  double right = 0;
+};
+
 // A font as the designs name it; the runtime maps the Windows Japanese faces to the Japanese
 // fonts of this system.
 struct FontSpec {
@@ -287,6 +293,11 @@ class CheckBox : public Control {
   const QString& Caption() const { return caption_; }
   void SetCaption(const QString& caption);
   int Value() const { return value_; }
+  // Where characters of the caption are drawn, in the font and style in force: the left and right
+  // edges, in twips from the check box's left edge, of the `length` characters from `position`
+  // (counted from 0). A window that sets boxes into its captions' blanks places them by this.
+  //   Check1->CaptionSpan(3, 9)  // the nine blanks of "最初の         文字を削除"
+  Span CaptionSpan(int position, int length) const;
   // Raises Click when the value changes, as a click by the user does.
   void SetValue(int value);
   bool TakesFocus() const override { return true; }
