@@ -277,10 +277,9 @@ class Grid::View::CellAccessible : public QAccessibleInterface, public QAccessib
       state.invalid = true;
       return state;
     }
-    const QRect area = Rect(false);
-    const QRect visible = view_->viewport()->rect().translated(view_->viewport()->pos());
-    if (!view_->isVisible() || !area.intersects(view_->rect()) ||
-        (IsData() && !area.intersects(visible))) {
+    const QRect place = Place();
+    if (!view_->isVisible() || !place.intersects(view_->rect()) ||
+        (IsData() && !place.intersects(view_->viewport()->geometry()))) {
       state.invisible = true;
       state.offscreen = true;
     }
@@ -295,8 +294,8 @@ class Grid::View::CellAccessible : public QAccessibleInterface, public QAccessib
 
   QRect rect() const override {
     if (!isValid()) return {};
-    const QRect area = Rect(false);
-    return QRect(view_->mapToGlobal(area.topLeft()), area.size());
+    const QRect place = Place();
+    return QRect(view_->mapToGlobal(place.topLeft()), place.size());
   }
 
   void* interface_cast(QAccessible::InterfaceType t) override {
@@ -321,7 +320,7 @@ class Grid::View::CellAccessible : public QAccessibleInterface, public QAccessib
   QModelIndex Index() const { return view_->model()->index(rowIndex(), columnIndex()); }
 
   // The cell's place in the view's coordinates.
-  QRect Rect(bool) const {
+  QRect Place() const {
     const Grid& grid = *view_->grid;
     const bool headerRow = row_ < grid.FixedRows();
     const bool headerCol = col_ < grid.FixedCols();

@@ -627,15 +627,11 @@ void VirtualListBox::Area::ForgetAccessibleRows() {
 // ---------------------------------------------------------------------------------------------
 // VirtualListBox
 
-namespace {
-
-}  // namespace
-
 VirtualListBox::VirtualListBox(Form& form, QWidget* parent, const Design& design)
     : Control(form, new Area(parent), internal::CommonOf(design)),
       area_(static_cast<Area*>(Widget())),
       accessibleName_(design.accessibleName) {
-  SetAccessibleName(accessibleName_);
+  if (!accessibleName_.isEmpty()) SetAccessibleName(accessibleName_);
 }
 
 VirtualListBox::~VirtualListBox() = default;
