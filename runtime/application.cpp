@@ -97,7 +97,9 @@ struct StartMessages {
 };
 StartMessages* startMessages = nullptr;
 
-QString DisplayProblem() {
+// Why Qt could not start, in the user's terms, from the environment and what Qt said.
+QString DisplayProblem(const QStringList& said) {
+  const bool unreachable = said.join(u'\n').contains(QStringLiteral("could not connect to display"));
   const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
   const QByteArray display = qgetenv("DISPLAY");
   const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
@@ -107,6 +109,9 @@ QString DisplayProblem() {
   if (display.isEmpty() && wayland.isEmpty()) {
     return QStringLiteral("画面が見つかりません。環境変数 DISPLAY も WAYLAND_DISPLAY も設定されていません。"
                           "デスクトップの中から起動してください。");
+  }
+  if (!unreachable) {
+    return QStringLiteral("画面を使う準備ができませんでした（Qt のプラットフォーム プラグインを読み込めません）。");
   }
   if (!display.isEmpty()) {
     return QStringLiteral("ディスプレイ「%1」（環境変数 DISPLAY）に接続できません。").arg(QString::fromLocal8Bit(display));
@@ -119,8 +124,9 @@ void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const Q
     startMessages->held.append(qFormatLogMessage(type, context, message));
     return;
   }
-  QString text = QStringLiteral("%1: 起動できません。%2\n").arg(startMessages->programName, DisplayProblem());
   startMessages->held.append(qFormatLogMessage(type, context, message));
+  QString text =
+      QStringLiteral("%1: 起動できません。%2\n").arg(startMessages->programName, DisplayProblem(startMessages->held));
   text += QStringLiteral("Qt の報告:\n");
   for (const QString& line : std::as_const(startMessages->held)) text += QStringLiteral("  %1\n").arg(line);
   std::fputs(text.toLocal8Bit().constData(), stderr);
