@@ -6,6 +6,8 @@
 #include "qt_glue.h"
 #include "runtime_error.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QCheckBox>
 #include <QFontMetricsF>
@@ -69,7 +71,17 @@ class ClickLabel : public QLabel {
 
 class PictureWidget : public QFrame {
  public:
-  explicit PictureWidget(QWidget* parent) : QFrame(parent) {}
+  explicit PictureWidget(QWidget* parent) : QFrame(parent) {
+    // A screen reader calls a picture box a picture, not a frame around nothing.
+    static const bool installed = [] {
+      QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
+        if (auto* picture = dynamic_cast<PictureWidget*>(object)) return new QAccessibleWidget(picture, QAccessible::Graphic);
+        return nullptr;
+      });
+      return true;
+    }();
+    (void)installed;
+  }
   QImage image;
   std::function<void(QMouseEvent*)> pressed;
 

@@ -145,6 +145,7 @@ TEST_F(FormTest, AccessibleNamesFollowLabelsAndFramesAndTheProgram) {
   EXPECT_EQ(SpokenName(left), "左の欄");
   tiles.Load(1).SetAccessibleName(QStringLiteral("タイル 2"));
   EXPECT_EQ(SpokenName(&tiles[1]), "タイル 2");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(tiles[1].Widget())->role(), QAccessible::Graphic);
   EXPECT_EQ(SpokenName(&tiles[0]), "");
 }
 

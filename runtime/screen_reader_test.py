@@ -16,9 +16,9 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
-BIN = sys.argv[1]
+BIN = os.path.abspath(sys.argv[1])
 # Names of the designs that once reached screen readers, and a few more of the same kind.
-DESIGN_NAMES = {"txtJapanese", "txtTamuzel", "Text1", "Text2", "Text3", "Text4", "Text5", "Text6", "Dir1",
+DESIGN_NAMES = {"picPanel", "txtJapanese", "txtTamuzel", "Text1", "Text2", "Text3", "Text4", "Text5", "Text6", "Dir1",
                 "grd", "txtName", "txtNum", "lstProgression", "txtFirst", "txtDistance", "txtMax", "FormMain",
                 "FormMain_client", "Frame1", "Frame2"}
 failures = []
@@ -49,8 +49,9 @@ def walk(node, depth=0):
             yield from walk(child, depth + 1)
 
 
-def tree_of(name, expected, extra=None):
-    process = subprocess.Popen([os.path.join(BIN, name)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+def tree_of(name, expected, extra=None, cwd=None):
+    process = subprocess.Popen([os.path.join(BIN, name)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               cwd=cwd)
     try:
         app = find_application(process.pid, time.monotonic() + 30)
         if app is None:
@@ -97,6 +98,9 @@ tree_of("Nadelix", [("最初に削除する文字数", "text"), ("変換後の�
 tree_of("Deviation", [("名前", "text"), ("数値", "text"), ("偏差値の表", "table")], deviation_table)
 tree_of("Progression", [("初項", "text"), ("数列", "list")])
 tree_of("Strikel", [("次の文字列を含む行を削除する", "text")])
+tree_of("Vornick", [("保存先フォルダー", "tree")])
+tree_of("Slidora", [("タイル 1", "image"), ("タイル 15", "image")],
+        cwd=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fifteen_puzzle", "pictures"))
 
 for failure in failures:
     print("FAIL:", failure, file=sys.stderr)
