@@ -1,6 +1,11 @@
 // Vornick's capture: names SS001.bmp upwards, the first free one, and one look at the clipboard.
 #include "capture_rules.h"
 
+#include <QDir>
+#include <QFileInfo>
+
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
 
@@ -51,6 +56,33 @@ CaptureReport Capturer::Capture(const QString& folder, const ClipboardAccess& cl
   }
   savedButNotCleared_.reset();
   return {CaptureOutcome::Saved, saved.path};
+}
+
+QString FailureMessage(const CaptureReport& report, const QString& folder) {
+  QString reason;
+  switch (report.outcome) {
+    case CaptureOutcome::ReadFailed: reason = QStringLiteral("クリップボードの画像を読み取れませんでした。"); break;
+    case CaptureOutcome::SaveFailed: reason = report.status.Reason(); break;
+    case CaptureOutcome::ClearFailed:
+      reason = QStringLiteral("%1 に保存しましたが、クリップボードを空にできませんでした。")
+                   .arg(QDir::toNativeSeparators(report.path));
+      break;
+    default: break;
+  }
+  return QStringLiteral("失敗しました。\n\n保存先: %1\n理由: %2").arg(QDir::toNativeSeparators(folder), reason);
+}
+
+bool WritableFolder(const QString& folder) {
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) return false;
+  return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+}
+
+QString StartFolder(const QString& programFolder, const QString& picturesFolder, const QString& homeFolder,
+                    const std::function<bool(const QString&)>& writable) {
+  for (const QString& folder : {programFolder, picturesFolder}) {
+    if (!folder.isEmpty() && writable(folder)) return folder;
+  }
+  return homeFolder;
 }
 
 }  // namespace vornick

@@ -65,6 +65,22 @@ struct CaptureReport {
   }
 };
 
+// The message of a failed capture: "失敗しました。" and, below it, the folder and why.
+//   FailureMessage({CaptureOutcome::SaveFailed, "/usr/bin/SS001.bmp", EACCES}, "/usr/bin")
+//     == "失敗しました。\n\n保存先: /usr/bin\n理由: アクセスが拒否されました。"
+QString FailureMessage(const CaptureReport& report, const QString& folder);
+
+// Whether the user may create files in a folder: it exists, is a folder, and the user has write
+// and search permission there (access(2), so a read-only file system counts as not writable).
+bool WritableFolder(const QString& folder);
+
+// The folder the captures start in: the program's own folder where the user may write to it (a
+// copy kept together with its pictures), else the user's pictures folder (XDG_PICTURES_DIR), else
+// the home folder, which is also the answer when none of them is writable.
+//   StartFolder("/usr/bin", "/home/u/画像", "/home/u")  // "/home/u/画像" for an ordinary user
+QString StartFolder(const QString& programFolder, const QString& picturesFolder, const QString& homeFolder,
+                    const std::function<bool(const QString&)>& writable = WritableFolder);
+
 // Looks at the clipboard once and saves a bitmap found there into a folder, then empties the
 // clipboard. The clipboard is emptied only after its bitmap is safe in a file, so a failure never
 // loses the user's picture; and a bitmap that failed is not tried again (which would report the

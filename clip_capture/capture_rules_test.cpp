@@ -140,6 +140,38 @@ TEST_F(ReadOnlyFolderTest, FailsWithoutWritingAnything) {
   EXPECT_TRUE(Entries(folder_).isEmpty());
 }
 
+// Installed in /usr/bin, the captures go to the user's pictures folder, else the home folder; a
+// copy kept in a folder of the user's own saves beside itself.
+TEST_F(ReadOnlyFolderTest, StartsInTheFirstFolderTheUserMayWriteTo) {
+  const QString pictures = Path("画像");
+  ASSERT_TRUE(QDir(dir_.path()).mkdir("画像"));
+  const QString home = dir_.path();
+  QFile file(Path("a file"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  EXPECT_FALSE(WritableFolder(folder_));
+  EXPECT_FALSE(WritableFolder(Path("a file")));
+  EXPECT_FALSE(WritableFolder(Path("missing")));
+  EXPECT_TRUE(WritableFolder(pictures));
+
+  EXPECT_EQ(StartFolder(folder_, pictures, home), pictures);
+  EXPECT_EQ(StartFolder(pictures, folder_, home), pictures);  // its own folder, writable
+  EXPECT_EQ(StartFolder(folder_, Path("missing"), home), home);
+  EXPECT_EQ(StartFolder(folder_, QString(), home), home);
+  EXPECT_EQ(StartFolder(folder_, folder_, folder_), folder_);  // nowhere to write: the message will say why
+}
+
+// Below "失敗しました。" the user reads the folder and why.
+TEST(FailureMessageTest, NamesTheFolderAndTheReason) {
+  EXPECT_EQ(FailureMessage({CaptureOutcome::SaveFailed, "/usr/bin/SS001.bmp", rt::FileStatus::Error(EACCES)},
+                           "/usr/bin"),
+            QStringLiteral("失敗しました。\n\n保存先: /usr/bin\n理由: アクセスが拒否されました。"));
+  EXPECT_EQ(FailureMessage({CaptureOutcome::ReadFailed}, "/tmp"),
+            QStringLiteral("失敗しました。\n\n保存先: /tmp\n理由: クリップボードの画像を読み取れませんでした。"));
+  EXPECT_EQ(FailureMessage({CaptureOutcome::ClearFailed, "/tmp/SS004.bmp"}, "/tmp"),
+            QStringLiteral("失敗しました。\n\n保存先: /tmp\n"
+                           "理由: /tmp/SS004.bmp に保存しましたが、クリップボードを空にできませんでした。"));
+}
+
 TEST_F(FolderTest, AFullDiskLeavesNoHalfWrittenFile) {
   const QByteArray small = QFile::encodeName(Path("small"));
   ASSERT_EQ(::mkdir(small.constData(), 0700), 0);

@@ -6,6 +6,8 @@
 #include "picture.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
 
 namespace vornick {
 
@@ -43,14 +45,19 @@ FormMain::FormMain() : rt::Form(kDesign), clipboard_(SystemClipboard()) {
   Dir1 = Add<rt::DirListBox>({.name = "Dir1", .rect = {0, 0, 1935, 1770}});
   Timer1 = AddTimer({.name = "Timer1", .interval = 200, .enabled = true});
   // clang-format on
+  Dir1->SetAccessibleName(QStringLiteral("保存先フォルダー"));
 
   OnLoad([this] { Form_Load(); });
   OnResize([this] { Form_Resize(); });
   Timer1->OnTimer([this] { Timer1_Timer(); });
 }
 
-// The folder that holds the program file.
-void FormMain::Form_Load() { Dir1->SetPath(QCoreApplication::applicationDirPath()); }
+// The folder that holds the program file, where the user may write to it: installed in /usr/bin,
+// the pictures go to the user's pictures folder, or else the home folder.
+void FormMain::Form_Load() {
+  Dir1->SetPath(StartFolder(QCoreApplication::applicationDirPath(),
+                            QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), QDir::homePath()));
+}
 
 // Resizing never shows a message: whatever fails here is skipped.
 void FormMain::Form_Resize() {
@@ -58,7 +65,9 @@ void FormMain::Form_Resize() {
 }
 
 void FormMain::Timer1_Timer() {
-  if (capturer_.Capture(Dir1->Path(), clipboard_).Failed()) rt::MsgBox(QStringLiteral("失敗しました。"));
+  const QString folder = Dir1->Path();
+  const CaptureReport report = capturer_.Capture(folder, clipboard_);
+  if (report.Failed()) rt::MsgBox(FailureMessage(report, folder));
 }
 
 }  // namespace vornick

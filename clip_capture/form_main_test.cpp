@@ -5,6 +5,7 @@
 #include "clipboard.h"
 #include "testing.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
@@ -78,6 +79,11 @@ TEST_F(VornickTest, StartsMinimizedInItsOwnFolderWithTheListFillingTheWindow) {
   EXPECT_TRUE(Boxes().History().empty());
 }
 
+TEST_F(VornickTest, AScreenReaderHearsTheFolderListsRole) {
+  EXPECT_EQ(rt::testing::SpokenNameFaults(form), QStringList());
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(form.Dir1->Widget())->text(QAccessible::Name), "保存先フォルダー");
+}
+
 TEST_F(VornickTest, SavesEachPictureOnceAndLeavesTextAlone) {
   const QString folder = Folder("pictures");
   form.Dir1->SetPath(folder);
@@ -114,7 +120,7 @@ TEST_F(VornickTest, AFailedSaveIsReportedOnceAndKeepsThePicture) {
   for (int tick = 0; tick < 5; ++tick) form.Timer1->Tick();
   ASSERT_EQ(Boxes().History().size(), 1u);
   const auto& shown = Boxes().History()[0];
-  EXPECT_EQ(shown.prompt, QStringLiteral("失敗しました。"));
+  EXPECT_EQ(shown.prompt, QStringLiteral("失敗しました。\n\n保存先: %1\n理由: ファイルまたはフォルダーが見つかりません。").arg(gone));
   EXPECT_EQ(shown.buttons, rt::MsgButtons::Ok);
   EXPECT_EQ(shown.icon, rt::MsgIcon::None);
   EXPECT_EQ(shown.title, rt::DefaultTitle());

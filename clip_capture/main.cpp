@@ -3,7 +3,7 @@
 #include "form_main.h"
 
 int main(int argc, char** argv) {
-  rt::Application app(argc, argv, QStringLiteral("Vornick"));
+  rt::Application app(argc, argv, rt::ThisProgram());
   vornick::FormMain form;
   form.Show();
   return app.Exec();

@@ -45,6 +45,9 @@ function(add_utility)
   cmake_parse_arguments(U "" "NAME;DESKTOP;ICON;SUMMARY_JA;SUMMARY_EN" "SOURCES;LIBS" ${ARGN})
   add_executable(${U_NAME} ${U_SOURCES})
   target_link_libraries(${U_NAME} PRIVATE ${U_LIBS})
+  # rt::ThisProgram() in main.cpp: the name and descriptions that --help prints.
+  target_compile_definitions(${U_NAME} PRIVATE SUITE_PROGRAM_NAME="${U_NAME}"
+                             SUITE_PROGRAM_SUMMARY_JA="${U_SUMMARY_JA}" SUITE_PROGRAM_SUMMARY_EN="${U_SUMMARY_EN}")
   suite_warnings(${U_NAME})
   install(TARGETS ${U_NAME} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   if(U_DESKTOP)

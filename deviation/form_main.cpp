@@ -33,6 +33,7 @@ FormMain::FormMain() : rt::Form(kDesign) {
   grd = Add<rt::Grid>({.name = "grd", .rect = {120, 480, 5775, 4815}, .rows = 2, .cols = 4,
                        .fixedRows = 1, .fixedCols = 1, .colWidths = {1080, 1170, 1395, 1890},
                        .tabIndex = 5, .font = kGridFont});
+  grd->SetAccessibleName(QStringLiteral("偏差値の表"));
   cmdAdd = AddCommandButton({.name = "cmdAdd", .caption = "追加", .rect = {5280, 120, 615, 255}, .tabIndex = 4});
   txtNum = AddTextBox({.name = "txtNum", .rect = {3120, 120, 2055, 270}, .tabIndex = 3});
   txtName = AddTextBox({.name = "txtName", .rect = {600, 120, 1935, 270}, .tabIndex = 1});

@@ -6,6 +6,7 @@
 #include "testing.h"
 
 #include <QAbstractItemModel>
+#include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -112,6 +113,30 @@ TEST_F(DeviationTest, StatisticsNumbersBeginInOneColumn) {
     ASSERT_TRUE(label->Caption().endsWith(number));
     EXPECT_EQ(metrics.horizontalAdvance(label->Caption().chopped(number.size())), column);
   }
+}
+
+// A screen reader hears each box by its label and reads the table: the corner 「名前」, and each
+// score with its column's header and the sample's name.
+TEST_F(DeviationTest, AScreenReaderHearsTheLabelsAndTheTable) {
+  EXPECT_EQ(rt::testing::SpokenNameFaults(form), QStringList());
+  auto spoken = [](const rt::Control* c) {
+    return QAccessible::queryAccessibleInterface(c->Widget())->text(QAccessible::Name);
+  };
+  EXPECT_EQ(spoken(form.txtName), "名前");
+  EXPECT_EQ(spoken(form.txtNum), "数値");
+  EXPECT_EQ(spoken(form.grd), "偏差値の表");
+
+  Add(QStringLiteral("山田"), QStringLiteral("40"));
+  Add(QStringLiteral("鈴木"), QStringLiteral("60"));
+  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(View());
+  ASSERT_NE(table->tableInterface(), nullptr);
+  EXPECT_EQ(table->child(0)->text(QAccessible::Name), "名前");
+  EXPECT_EQ(table->child(0)->role(), QAccessible::ColumnHeader);
+  QAccessibleInterface* score = table->tableInterface()->cellAt(1, 2);
+  ASSERT_NE(score, nullptr);
+  EXPECT_EQ(score->text(QAccessible::Name), "60");
+  EXPECT_EQ(score->tableCellInterface()->columnHeaderCells().value(0)->text(QAccessible::Name), "偏差値");
+  EXPECT_EQ(score->tableCellInterface()->rowHeaderCells().value(0)->text(QAccessible::Name), "鈴木");
 }
 
 TEST_F(DeviationTest, AdditionsFillTheLabelsAndTheTable) {

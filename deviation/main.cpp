@@ -3,7 +3,7 @@
 #include "form_main.h"
 
 int main(int argc, char** argv) {
-  rt::Application app(argc, argv, QStringLiteral("Deviation"));
+  rt::Application app(argc, argv, rt::ThisProgram());
   deviation::FormMain form;
   form.Show();
   return app.Exec();

@@ -48,6 +48,13 @@ void Form1::Form_Load() {
     label.SetCaption(QString(UnknownLetter(c + 1)) + (c == n - 1 ? u'=' : u'+'));
     label.SetVisible(true);
   }
+  // The label after a box reads only "a+": a screen reader says which number the box holds.
+  for (int t = 0; t < w * n; ++t) {
+    const int r = t / w;
+    const int c = t % w;
+    Text1[t].SetAccessibleName(c == n ? QStringLiteral("%1 行目の定数項").arg(r + 1)
+                                      : QStringLiteral("%1 行目の %2 の係数").arg(r + 1).arg(UnknownLetter(c + 1)));
+  }
 }
 
 void Form1::Form_Unload() {

@@ -5,6 +5,7 @@
 #include "module1.h"
 #include "testing.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFont>
 #include <QLabel>
@@ -97,6 +98,19 @@ TEST_F(PelvaroForm1Test, LaysOutOneRowOfBoxesAndLabelsForEachEquation) {
 
 // Closing hands every box to the matrix, box w * r + c to row r + 1 and column c + 1; nothing
 // else of the matrix is written.
+// Every box is heard as the number it holds: the label after it reads only "a+".
+TEST_F(PelvaroForm1Test, AScreenReaderHearsWhichNumberEachBoxHolds) {
+  Start(2);
+  Form1 form(module);
+  form.Show();
+  EXPECT_EQ(rt::testing::SpokenNameFaults(form), QStringList());
+  auto spoken = [&](int t) { return QAccessible::queryAccessibleInterface(form.Text1[t].Widget())->text(QAccessible::Name); };
+  EXPECT_EQ(spoken(0), "1 行目の a の係数");
+  EXPECT_EQ(spoken(1), "1 行目の b の係数");
+  EXPECT_EQ(spoken(2), "1 行目の定数項");
+  EXPECT_EQ(spoken(4), "2 行目の b の係数");
+}
+
 TEST_F(PelvaroForm1Test, ClosingHandsEveryBoxOver) {
   Start(3);
   Form1 form(module);

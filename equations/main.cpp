@@ -3,7 +3,7 @@
 #include "module1.h"
 
 int main(int argc, char** argv) {
-  rt::Application app(argc, argv, QStringLiteral("Pelvaro"));
+  rt::Application app(argc, argv, rt::ThisProgram());
   pelvaro::Module1 module;
   module.Main();  // ends the program itself
   return 0;

@@ -51,6 +51,7 @@ void FormMain::Form_Load() {
     const Cell home = Cell::FromNumber(i);
     picPanel[i].Move(PanelWidth * home.column, PanelHeight * home.row);
     if (const auto failure = LoadTilePicture(i)) failures.push_back(*failure);
+    picPanel[i].SetAccessibleName(QStringLiteral("タイル %1").arg(i + 1));  // the tile of picture i + 1
     picPanel[i].SetVisible(true);
   }
   Board = slidora::Board();

@@ -5,6 +5,7 @@
 #include "application.h"
 #include "testing.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -84,6 +85,17 @@ TEST_F(SlidoraTest, StartsInOrderInAWindowOfExactlyFourTilesByFour) {
   EXPECT_EQ(form.Window()->minimumSize(), form.Window()->maximumSize());
   EXPECT_TRUE(form.Window()->windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_FALSE(form.Window()->windowFlags() & Qt::WindowMaximizeButtonHint);
+}
+
+// Each tile is heard by its number, wherever it has slid to.
+TEST_F(SlidoraTest, AScreenReaderHearsEachTileByItsNumber) {
+  FormMain form;
+  form.Show();
+  EXPECT_EQ(rt::testing::SpokenNameFaults(form), QStringList());
+  for (int i = 0; i < kTiles; ++i) {
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(form.picPanel[i].Widget())->text(QAccessible::Name),
+              QStringLiteral("タイル %1").arg(i + 1));
+  }
 }
 
 TEST_F(SlidoraTest, PicturesShowFromTheTopLeftCornerWithoutStretchingOrGrowingTheTile) {

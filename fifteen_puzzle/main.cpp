@@ -3,7 +3,7 @@
 #include "form_main.h"
 
 int main(int argc, char** argv) {
-  rt::Application app(argc, argv, QStringLiteral("Slidora"));
+  rt::Application app(argc, argv, rt::ThisProgram());
   slidora::FormMain form;
   form.Show();
   // Without its pictures the window has told the user why and closed before it was shown.

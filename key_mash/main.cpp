@@ -3,7 +3,7 @@
 #include "form_main.h"
 
 int main(int argc, char** argv) {
-  rt::Application app(argc, argv, QStringLiteral("Kuvomi"));
+  rt::Application app(argc, argv, rt::ThisProgram());
   kuvomi::Form1 form;
   form.Show();
   return app.Exec();

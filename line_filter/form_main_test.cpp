@@ -4,6 +4,7 @@
 
 #include "testing.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -103,6 +104,13 @@ TEST_F(StrikelTest, OpensAsDesigned) {
     order << c->Name() + (c->Index() >= 0 ? QString::number(c->Index()) : "");
   EXPECT_EQ(order, (QStringList{"Text1", "opt0", "opt1", "opt2", "opt3", "chk", "chk2"}));
   EXPECT_TRUE(form.Text1->HasFocus());
+}
+
+// The text box is heard by its frame's caption.
+TEST_F(StrikelTest, AScreenReaderHearsTheBoxByItsFrame) {
+  EXPECT_EQ(rt::testing::SpokenNameFaults(form), QStringList());
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(form.Text1->Widget())->text(QAccessible::Name),
+            "次の文字列を含む行を削除する");
 }
 
 TEST_F(StrikelTest, OptionButtonsChooseTheLineBreak) {

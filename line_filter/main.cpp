@@ -3,7 +3,7 @@
 #include "form_main.h"
 
 int main(int argc, char** argv) {
-  rt::Application app(argc, argv, QStringLiteral("Strikel"));
+  rt::Application app(argc, argv, rt::ThisProgram());
   strikel::FormMain form;
   form.Show();
   return app.Exec();

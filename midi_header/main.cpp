@@ -4,11 +4,8 @@
 #include "viewer.h"
 
 int main(int argc, char** argv) {
-  // The command line is only a path: Qt gets none of it, so a file named like one of Qt's own
-  // options (-style, -display...) is still a file.
-  const QByteArray path = kestrode::PathFromArguments(argc, argv);
-  int qtArgc = 1;
-  rt::Application app(qtArgc, argv, QStringLiteral("Kestrode"));
+  // The command line is only a path (or --help, --version): Qt gets none of it.
+  rt::Application app(argc, argv, rt::ThisProgram(rt::CommandLine::FilePath));
   kestrode::QtOpenFileDialog dialog;
-  return kestrode::RunKestrode(path, dialog);
+  return kestrode::RunKestrode(kestrode::PathFromArguments(argc, argv), dialog);
 }

@@ -4,6 +4,7 @@
 
 #include "testing.h"
 
+#include <QAccessible>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
@@ -49,6 +50,26 @@ class ProgressionTest : public ::testing::Test {
 
   FormMain form;
 };
+
+QString Spoken(const rt::Control* control) {
+  return QAccessible::queryAccessibleInterface(control->Widget())->text(QAccessible::Name);
+}
+
+// A screen reader hears each box by its label, and the terms listed as the list's rows.
+TEST_F(ProgressionTest, AScreenReaderHearsTheLabelsAndTheTerms) {
+  EXPECT_EQ(rt::testing::SpokenNameFaults(form), QStringList());
+  EXPECT_EQ(Spoken(form.txtFirst), "初項");
+  EXPECT_EQ(Spoken(form.txtDistance), "公差");
+  EXPECT_EQ(Spoken(form.txtMax), "項数");
+  EXPECT_EQ(Spoken(form.lstProgression), "数列");
+  form.txtFirst->SetText("10");
+  form.txtDistance->SetText("-3");
+  form.txtMax->SetText("4");
+  form.cmdCalcurate->Click();
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(form.lstProgression->Widget());
+  ASSERT_EQ(list->childCount(), 4);
+  EXPECT_EQ(list->child(3)->text(QAccessible::Name), "1");
+}
 
 TEST_F(ProgressionTest, OpensAsDesigned) {
   EXPECT_EQ(form.Window()->windowTitle(), QStringLiteral("等差数列"));

@@ -4,7 +4,7 @@
 #include "form_main.h"
 
 int main(int argc, char** argv) {
-  rt::Application app(argc, argv, QStringLiteral("Progression"));
+  rt::Application app(argc, argv, rt::ThisProgram());
   progression::FormMain form;
   form.Show();
   return app.Exec();

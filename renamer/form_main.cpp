@@ -4,6 +4,10 @@
 #include "dialogs.h"
 #include "rename_files.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 namespace nadelix {
 
 namespace {
@@ -42,9 +46,66 @@ FormMain::FormMain() : rt::Form(kDesign) {
   Check4  = AddCheckBox({.name = "Check4", .caption = "最後に         を追加", .rect = {2520, 600, 2295, 255}, .tabIndex = 1}, Frame1);
   // clang-format on
 
+  PlaceBoxesInGaps();
+
+  // Each box stands inside its rule's sentence: a screen reader says what the box holds.
+  Text1->SetAccessibleName(QStringLiteral("最初に削除する文字数"));
+  Text2->SetAccessibleName(QStringLiteral("最後に削除する文字数"));
+  Text3->SetAccessibleName(QStringLiteral("最初に追加する文字列"));
+  Text4->SetAccessibleName(QStringLiteral("最後に追加する文字列"));
+  Text5->SetAccessibleName(QStringLiteral("変換前の文字列"));
+  Text6->SetAccessibleName(QStringLiteral("変換後の文字列"));
+
   OnOLEDragOver(
       [this](const rt::DropData&, int& effect, int, int, double, double, rt::DragState) { Form_OLEDragOver(effect); });
   OnOLEDragDrop([this](const rt::DropData& data, int&, int, int, double, double) { Form_OLEDragDrop(data); });
+}
+
+namespace {
+
+// Where the runs of blanks of a caption start, and how long they are.
+std::vector<std::pair<int, int>> Gaps(const QString& caption) {
+  std::vector<std::pair<int, int>> gaps;
+  for (int i = 0; i < caption.size();) {
+    if (caption[i] != u' ') {
+      ++i;
+      continue;
+    }
+    const int start = i;
+    while (i < caption.size() && caption[i] == u' ') ++i;
+    gaps.emplace_back(start, i - start);
+  }
+  return gaps;
+}
+
+}  // namespace
+
+// The design sets each box over a gap of nine blanks in its rule's caption, at places measured in
+// a font whose blanks are wider than those of the fonts here: there the boxes would hide the
+// characters around the gaps (the 「を」 of …を追加, the 「文」 of 文字を削除). So each box is moved into
+// its gap as the caption is drawn now, centred in it, and made narrower than designed where the
+// gap is: the whole sentence stays readable, whatever the font and the scale.
+void FormMain::PlaceBoxesInGaps() {
+  constexpr double kMargin = 15;  // twips kept free on either side, one pixel
+  const struct {
+    rt::CheckBox* rule;
+    int gap;
+    rt::TextBox* box;
+  } places[] = {{Check1, 0, Text1}, {Check2, 0, Text2}, {Check3, 0, Text3},
+                {Check4, 0, Text4}, {Check5, 0, Text5}, {Check5, 1, Text6}};
+  for (const auto& place : places) {
+    const auto gaps = Gaps(place.rule->Caption());
+    if (place.gap >= static_cast<int>(gaps.size())) continue;
+    const auto [start, length] = gaps[static_cast<std::size_t>(place.gap)];
+    const rt::Span span = place.rule->CaptionSpan(start, length);
+    const double room = std::max(0.0, span.right - span.left - 2 * kMargin);
+    const double width = std::min(place.box->Width(), room);
+    const double left = place.rule->Left() + span.left + kMargin + (room - width) / 2;
+    // Whole pixels, so the box's edges stay where they were measured.
+    const double pixelLeft = std::ceil(left / rt::kTwipsPerPixel) * rt::kTwipsPerPixel;
+    const double pixelRight = std::floor((left + width) / rt::kTwipsPerPixel) * rt::kTwipsPerPixel;
+    place.box->Move(pixelLeft, place.box->Top(), std::max(0.0, pixelRight - pixelLeft));
+  }
 }
 
 // Whatever is dragged, wherever, the copy cursor shows: the files stay where they are.

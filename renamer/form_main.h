@@ -31,6 +31,7 @@ class FormMain : public rt::Form {
   rt::CheckBox* Check4;
 
  private:
+  void PlaceBoxesInGaps();
   void Form_OLEDragOver(int& effect);
   void Form_OLEDragDrop(const rt::DropData& data);
   // The rules as the controls stand; nothing, after a message, when a count cannot be read.

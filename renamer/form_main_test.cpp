@@ -4,15 +4,22 @@
 
 #include "testing.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
@@ -47,6 +54,20 @@ class NadelixWindowTest : public ::testing::Test {
   QTemporaryDir temp;
   FormMain form;
 };
+
+QString Spoken(const rt::Control* control) {
+  return QAccessible::queryAccessibleInterface(control->Widget())->text(QAccessible::Name);
+}
+
+// Each box stands inside its rule's sentence; a screen reader says what it holds.
+TEST_F(NadelixWindowTest, AScreenReaderHearsWhatEachBoxHolds) {
+  EXPECT_EQ(rt::testing::SpokenNameFaults(form), QStringList());
+  const std::pair<const rt::Control*, QString> names[] = {
+      {form.Text1, "最初に削除する文字数"}, {form.Text2, "最後に削除する文字数"}, {form.Text3, "最初に追加する文字列"},
+      {form.Text4, "最後に追加する文字列"}, {form.Text5, "変換前の文字列"},       {form.Text6, "変換後の文字列"},
+  };
+  for (const auto& [box, name] : names) EXPECT_EQ(Spoken(box), name);
+}
 
 TEST_F(NadelixWindowTest, OpensAsDesigned) {
   EXPECT_EQ(form.Caption(), "Nadelix");
@@ -96,9 +117,15 @@ TEST_F(NadelixWindowTest, OpensAsDesigned) {
     }
     if (auto* frame = dynamic_cast<const rt::Frame*>(c)) text = frame->Caption();
     EXPECT_EQ(text, row.text) << c->Name().toStdString();
-    EXPECT_EQ(c->Left(), row.rect.left) << c->Name().toStdString();
     EXPECT_EQ(c->Top(), row.rect.top) << c->Name().toStdString();
-    EXPECT_EQ(c->Width(), row.rect.width) << c->Name().toStdString();
+    // The boxes keep their line, their height and at most their width; their places in the
+    // line follow the caption's gaps (EveryWordOfTheRulesStaysInSight).
+    if (dynamic_cast<const rt::TextBox*>(c)) {
+      EXPECT_LE(c->Width(), row.rect.width) << c->Name().toStdString();
+    } else {
+      EXPECT_EQ(c->Left(), row.rect.left) << c->Name().toStdString();
+      EXPECT_EQ(c->Width(), row.rect.width) << c->Name().toStdString();
+    }
     EXPECT_EQ(c->Height(), row.rect.height) << c->Name().toStdString();
     EXPECT_EQ(form.ContainerOf(c), row.frame) << c->Name().toStdString();
   }
@@ -115,6 +142,43 @@ TEST_F(NadelixWindowTest, OpensAsDesigned) {
   EXPECT_THAT(order, ElementsAreArray({"Text4", "Check4", "Text3", "Check3", "Text2", "Check2", "Text1", "Check1",
                                        "Option1", "Option2", "Option3", "Option4", "Check5", "Text5", "Text6"}));
   EXPECT_TRUE(form.Text4->HasFocus());
+}
+
+// Each box stands in a gap of its rule's caption and hides no stroke of the caption's characters,
+// in the fonts the program uses and at any scale (this test also runs with QT_SCALE_FACTOR=2):
+// the caption is drawn alone and the columns its ink takes are compared with the boxes' places.
+TEST_F(NadelixWindowTest, EveryWordOfTheRulesStaysInSight) {
+  const struct {
+    const rt::CheckBox* rule;
+    std::vector<const rt::TextBox*> boxes;
+  } rules[] = {{form.Check1, {form.Text1}}, {form.Check2, {form.Text2}}, {form.Check3, {form.Text3}},
+               {form.Check4, {form.Text4}}, {form.Check5, {form.Text5, form.Text6}}};
+  for (const auto& rule : rules) {
+    QWidget* check = rule.rule->Widget();
+    const QImage image = check->grab().toImage();
+    const double scale = image.devicePixelRatio();
+    QStyleOptionButton option;
+    option.initFrom(check);
+    const QRect indicator = check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, check);
+    const QRgb background = image.pixel(image.width() - 1, 0);
+    std::vector<bool> ink(static_cast<std::size_t>(image.width()));
+    for (int x = static_cast<int>(std::ceil((indicator.right() + 1) * scale)); x < image.width(); ++x) {
+      for (int y = 0; y < image.height(); ++y) {
+        if (qGray(image.pixel(x, y)) < qGray(background) - 48) ink[static_cast<std::size_t>(x)] = true;
+      }
+    }
+    ASSERT_TRUE(std::count(ink.begin(), ink.end(), true) > 0) << "no caption drawn";
+    for (const rt::TextBox* box : rule.boxes) {
+      const QRect place = box->Widget()->geometry().translated(-check->pos());
+      EXPECT_GE(place.width(), 20) << box->Name().toStdString() << ": too narrow to type in";
+      EXPECT_GT(place.left(), indicator.right()) << box->Name().toStdString();
+      int hidden = -1;
+      for (int x = static_cast<int>(place.left() * scale); x < static_cast<int>((place.right() + 1) * scale); ++x) {
+        if (x < image.width() && ink[static_cast<std::size_t>(x)] && hidden < 0) hidden = x;
+      }
+      EXPECT_EQ(hidden, -1) << box->Name().toStdString() << " hides the caption's ink at x = " << hidden / scale;
+    }
+  }
 }
 
 TEST_F(NadelixWindowTest, EveryDragShowsTheCopyEffect) {

@@ -6,8 +6,11 @@
 #include "qt_glue.h"
 #include "runtime_error.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QCheckBox>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -20,6 +23,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
@@ -66,7 +71,17 @@ class ClickLabel : public QLabel {
 
 class PictureWidget : public QFrame {
  public:
-  explicit PictureWidget(QWidget* parent) : QFrame(parent) {}
+  explicit PictureWidget(QWidget* parent) : QFrame(parent) {
+    // A screen reader calls a picture box a picture, not a frame around nothing.
+    static const bool installed = [] {
+      QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
+        if (auto* picture = dynamic_cast<PictureWidget*>(object)) return new QAccessibleWidget(picture, QAccessible::Graphic);
+        return nullptr;
+      });
+      return true;
+    }();
+    (void)installed;
+  }
   QImage image;
   std::function<void(QMouseEvent*)> pressed;
 
@@ -151,6 +166,11 @@ void Control::SetFocus() {
 
 bool Control::HasFocus() const { return widget_->hasFocus(); }
 
+void Control::SetAccessibleName(const QString& name) {
+  accessibleName_ = name;
+  form_.NameForScreenReaders(*this);
+}
+
 Control::Common Control::CurrentCommon() const {
   return Common{name_, index_, rect_, tabIndex_, visible_, enabled_, font_};
 }
@@ -179,6 +199,7 @@ Label::Label(Form& form, QWidget* parent, const Design& d)
 void Label::SetCaption(const QString& caption) {
   caption_ = caption;
   static_cast<QLabel*>(Widget())->setText(caption);
+  Owner().CaptionChanged(*this);
 }
 
 Label::Design Label::CurrentDesign() const {
@@ -467,6 +488,22 @@ void CheckBox::SetValue(int value) {
   if (click_) click_();
 }
 
+Span CheckBox::CaptionSpan(int position, int length) const {
+  auto* box = static_cast<QCheckBox*>(Widget());
+  QStyleOptionButton option;
+  option.initFrom(box);
+  option.text = box->text();
+  // The style draws the caption from the left edge of this rectangle.
+  const QRect text = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+  const QFontMetricsF metrics(box->font(), box);
+  const QString caption = box->text();
+  position = std::clamp(position, 0, static_cast<int>(caption.size()));
+  length = std::clamp(length, 0, static_cast<int>(caption.size()) - position);
+  const double left = text.left() + metrics.horizontalAdvance(caption.left(position));
+  const double right = text.left() + metrics.horizontalAdvance(caption.left(position + length));
+  return {left * kTwipsPerPixel, right * kTwipsPerPixel};
+}
+
 CheckBox::Design CheckBox::CurrentDesign() const {
   const Common c = CurrentCommon();
   return Design{c.name, c.index, caption_, c.rect, value_, c.tabIndex, c.visible, c.enabled, c.font};
@@ -520,6 +557,7 @@ Frame::Frame(Form& form, QWidget* parent, const Design& d)
 void Frame::SetCaption(const QString& caption) {
   caption_ = caption;
   static_cast<QGroupBox*>(Widget())->setTitle(caption);
+  Owner().CaptionChanged(*this);
 }
 
 Frame::Design Frame::CurrentDesign() const {
@@ -662,6 +700,8 @@ MenuItem::MenuItem(const Design& design, QAction* action, QMenu* submenu)
       action_(action),
       submenu_(submenu) {
   action_->setObjectName(name_);
+  // A separator is a plain line: with a text (the "-") the style draws a titled section instead.
+  if (IsSeparator()) action_->setText(QString());
   action_->setEnabled(enabled_);
   action_->setVisible(visible_);
   SetChecked(design.checked);
@@ -680,7 +720,7 @@ MenuItem::~MenuItem() = default;
 
 void MenuItem::SetCaption(const QString& caption) {
   caption_ = caption;
-  action_->setText(caption);
+  action_->setText(IsSeparator() ? QString() : caption);
   action_->setSeparator(IsSeparator());
 }
 

@@ -39,6 +39,12 @@ struct Rect {
   double height = 0;
 };
 
+// A stretch from left to right, in twips.
+struct Span {
+  double left = 0;
+  double right = 0;
+};
+
 // A font as the designs name it; the runtime maps the Windows Japanese faces to the Japanese
 // fonts of this system.
 struct FontSpec {
@@ -100,6 +106,14 @@ class Control {
   void SetFocus();
   bool HasFocus() const;
 
+  // What a screen reader calls a control that no caption of its own names, such as a text box
+  // or a list: "保存先フォルダー", "タイル 3". Without one the runtime names it after the label before
+  // it or the caption of its frame, and keeps that name current when the caption changes; a
+  // control's design name is never spoken. An empty name gives the control back to the runtime.
+  void SetAccessibleName(const QString& name);
+  // The name given by SetAccessibleName, empty when the runtime chooses it.
+  const QString& AccessibleName() const { return accessibleName_; }
+
   // The widget behind the control, for the runtime and for tests.
   QWidget* Widget() const { return widget_; }
   Form& Owner() const { return form_; }
@@ -134,6 +148,7 @@ class Control {
   bool enabled_;
   FontSpec font_;
   int tabIndex_;
+  QString accessibleName_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -278,6 +293,11 @@ class CheckBox : public Control {
   const QString& Caption() const { return caption_; }
   void SetCaption(const QString& caption);
   int Value() const { return value_; }
+  // Where characters of the caption are drawn, in the font and style in force: the left and right
+  // edges, in twips from the check box's left edge, of the `length` characters from `position`
+  // (counted from 0). A window that sets boxes into its captions' blanks places them by this.
+  //   Check1->CaptionSpan(3, 9)  // the nine blanks of "最初の         文字を削除"
+  Span CaptionSpan(int position, int length) const;
   // Raises Click when the value changes, as a click by the user does.
   void SetValue(int value);
   bool TakesFocus() const override { return true; }

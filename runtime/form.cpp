@@ -275,62 +275,88 @@ void Form::Adopt(std::unique_ptr<Control> control, Frame* container) {
   }
 }
 
-// Whether a control that takes no caption stands just right of the label on its line: then the
-// label is that control's, not one for a control below it.
+namespace {
+
+// Buttons, check boxes, option buttons, frames and labels say their own captions (Qt reads them).
+bool NamedByItsCaption(const Control& control) {
+  return dynamic_cast<const Label*>(&control) || dynamic_cast<const CommandButton*>(&control) ||
+         dynamic_cast<const CheckBox*>(&control) || dynamic_cast<const OptionButton*>(&control) ||
+         dynamic_cast<const Frame*>(&control);
+}
+
+QString CaptionOf(const Control& control) {
+  if (const auto* label = dynamic_cast<const Label*>(&control)) return QString(label->Caption()).remove(u'&');
+  if (const auto* frame = dynamic_cast<const Frame*>(&control)) return QString(frame->Caption()).remove(u'&');
+  return {};
+}
+
+}  // namespace
+
+// Whether a control that needs a label (a text box, a list) stands just right of the label on its
+// line: then the label is that control's, not one for a control below it. Buttons beside a label
+// have captions of their own and take nothing from it.
 bool Form::LabelsItsOwnLine(const Label& label, const Frame* container) const {
   const double labelRight = label.Left() + label.Width();
   for (const auto& other : controls_) {
-    if (ContainerOf(other.get()) != container || !other->TakesFocus()) continue;
+    if (ContainerOf(other.get()) != container || !other->TakesFocus() || NamedByItsCaption(*other)) continue;
     const bool sameLine = other->Top() < label.Top() + label.Height() && other->Top() + other->Height() > label.Top();
     if (sameLine && other->Left() >= labelRight - 60 && other->Left() - labelRight < 600) return true;
   }
   return false;
 }
 
-// Buttons, check boxes, option buttons, frames and labels are named by their captions through Qt
-// itself. A control without a caption takes the text of the label that stands before it in its
-// container: on its left on the same line, or else just above it. Without such a label its own
-// name (and index) is the best a screen reader can say; so too for the elements of a control array,
-// which a program loads at element 0's place and only then moves to their own.
+// A control without a caption of its own is named, in this order: by the name the program gave
+// it; by the label that stands before it in its container (on its left on the same line, or else
+// just above it); by the caption of the frame that holds it. The name follows that label or frame
+// when its caption changes. Its design name ("txtJapanese", "Text1") is never a name: a control
+// nothing names stays nameless, and a screen reader says what kind of control it is.
 void Form::NameForScreenReaders(Control& control) {
   QWidget* widget = control.Widget();
-  if (!widget->accessibleName().isEmpty()) return;
-  if (dynamic_cast<Label*>(&control) || dynamic_cast<CommandButton*>(&control) || dynamic_cast<CheckBox*>(&control) ||
-      dynamic_cast<OptionButton*>(&control) || dynamic_cast<Frame*>(&control)) {
+  nameSources_.erase(&control);
+  if (NamedByItsCaption(control)) return;
+  if (!control.AccessibleName().isEmpty()) {
+    widget->setAccessibleName(control.AccessibleName());
     return;
   }
-  if (control.Index() >= 0) {
-    widget->setAccessibleName(QStringLiteral("%1(%2)").arg(control.Name()).arg(control.Index()));
-    return;
-  }
-  constexpr double kSlack = 60;  // twips a label may reach into the control's line or column
-  const Frame* container = ContainerOf(&control);
-  const Label* left = nullptr;
-  const Label* above = nullptr;
-  for (const auto& other : controls_) {
-    const auto* label = dynamic_cast<const Label*>(other.get());
-    if (!label || label->Caption().isEmpty() || ContainerOf(label) != container) continue;
-    const double labelRight = label->Left() + label->Width();
-    const double labelBottom = label->Top() + label->Height();
-    const bool sameLine = label->Top() < control.Top() + control.Height() && labelBottom > control.Top();
-    if (sameLine && labelRight <= control.Left() + kSlack) {
-      if (!left || labelRight > left->Left() + left->Width()) left = label;
+  const Control* source = nullptr;
+  // Control array elements are loaded at element 0's place and only then moved to their own, so
+  // no label's place says anything about them.
+  if (control.Index() < 0) {
+    constexpr double kSlack = 60;  // twips a label may reach into the control's line or column
+    const Frame* container = ContainerOf(&control);
+    const Label* left = nullptr;
+    const Label* above = nullptr;
+    for (const auto& other : controls_) {
+      const auto* label = dynamic_cast<const Label*>(other.get());
+      if (!label || label->Caption().isEmpty() || ContainerOf(label) != container) continue;
+      const double labelRight = label->Left() + label->Width();
+      const double labelBottom = label->Top() + label->Height();
+      const bool sameLine = label->Top() < control.Top() + control.Height() && labelBottom > control.Top();
+      if (sameLine && labelRight <= control.Left() + kSlack) {
+        if (!left || labelRight > left->Left() + left->Width()) left = label;
+      }
+      const bool sameColumn = label->Left() < control.Left() + control.Width() && labelRight > control.Left();
+      if (sameColumn && labelBottom <= control.Top() + kSlack && control.Top() - labelBottom < 600 &&
+          !LabelsItsOwnLine(*label, container)) {
+        if (!above || labelBottom > above->Top() + above->Height()) above = label;
+      }
     }
-    const bool sameColumn = label->Left() < control.Left() + control.Width() && labelRight > control.Left();
-    if (sameColumn && labelBottom <= control.Top() + kSlack && control.Top() - labelBottom < 600 &&
-        !LabelsItsOwnLine(*label, container)) {
-      if (!above || labelBottom > above->Top() + above->Height()) above = label;
-    }
+    source = left ? left : above;
+    if (!source && container && !container->Caption().isEmpty()) source = container;
   }
-  if (const Label* label = left ? left : above) {
-    widget->setAccessibleName(QString(label->Caption()).remove(u'&'));
-  } else {
-    widget->setAccessibleName(control.Name());
+  if (source) nameSources_[&control] = source;
+  widget->setAccessibleName(source ? CaptionOf(*source) : QString());
+}
+
+void Form::CaptionChanged(const Control& captioned) {
+  for (const auto& [control, source] : nameSources_) {
+    if (source == &captioned) control->Widget()->setAccessibleName(CaptionOf(captioned));
   }
 }
 
 void Form::RemoveControl(Control* control) {
   containers_.erase(control);
+  std::erase_if(nameSources_, [control](const auto& entry) { return entry.first == control || entry.second == control; });
   auto it = std::find_if(controls_.begin(), controls_.end(), [control](const auto& c) { return c.get() == control; });
   if (it != controls_.end()) controls_.erase(it);
   UpdateTabOrder();

@@ -136,6 +136,11 @@ class Form : public DropSite {
   // Re-reads the tab indexes into the focus chain.
   void UpdateTabOrder();
 
+  // Names a control for screen readers (see Control::SetAccessibleName), and renames the controls
+  // that a label's or frame's caption names when that caption changes.
+  void NameForScreenReaders(Control& control);
+  void CaptionChanged(const Control& captioned);
+
   // For the runtime's event plumbing.
   void HandleClientResize();
   void HandleStateChange();
@@ -151,7 +156,6 @@ class Form : public DropSite {
  private:
   QWidget* ContainerWidget(Frame* container) const;
   void Adopt(std::unique_ptr<Control> control, Frame* container);
-  void NameForScreenReaders(Control& control);
   bool LabelsItsOwnLine(const Label& label, const Frame* container) const;
   void RaiseResizeIfChanged(bool force);
   void FocusFirst();
@@ -162,6 +166,7 @@ class Form : public DropSite {
   QWidget* client_;
   std::vector<std::unique_ptr<Control>> controls_;
   std::map<const Control*, Frame*> containers_;
+  std::map<const Control*, const Control*> nameSources_;  // a control to the label or frame naming it
   std::vector<std::unique_ptr<Timer>> timers_;
   std::vector<std::unique_ptr<MenuItem>> menus_;
   std::unique_ptr<QObject> filter_;

@@ -89,26 +89,64 @@ void AddLabelAndBoxAndList(Form& form) {
   form.AddLabel({.name = "lblName", .caption = "名前", .rect = {120, 120, 360, 180}});
 }
 
-// A screen reader names each control by its caption, or a box by the label before it.
+QString SpokenName(const Control* control) {
+  return QAccessible::queryAccessibleInterface(control->Widget())->text(QAccessible::Name);
+}
+
+// A screen reader names each control by its caption, or a box by the label before it; never by
+// the name of its design.
 TEST_F(FormTest, ControlsHaveAccessibleNames) {
   SampleForm form;
   form.Show();
-  auto name = [](Control* control) {
-    return QAccessible::queryAccessibleInterface(control->Widget())->text(QAccessible::Name);
-  };
-  EXPECT_EQ(name(form.cmdOk), "OK");
-  EXPECT_EQ(name(form.lbl), "ラベル");
-  EXPECT_EQ(name(form.line), "ラベル");  // the label just above it
-  EXPECT_EQ(name(form.pane), "pane");    // no label near: its own name
-  EXPECT_EQ(name(&form.txt[0]), "txt(0)");
-  EXPECT_EQ(name(&form.opt[1]), "一");
+  EXPECT_EQ(SpokenName(form.cmdOk), "OK");
+  EXPECT_EQ(SpokenName(form.lbl), "ラベル");
+  EXPECT_EQ(SpokenName(form.line), "ラベル");  // the label just above it
+  EXPECT_EQ(SpokenName(form.pane), "");        // nothing names it: nameless, never "pane"
+  EXPECT_EQ(SpokenName(&form.txt[0]), "");     // nor "txt(0)"
+  EXPECT_EQ(SpokenName(&form.opt[1]), "一");
 
   // A label that names the box on its right does not also name the list below it.
   Form other({.name = "Other", .caption = "他", .clientTwips = {4800, 3600}});
   AddLabelAndBoxAndList(other);
   other.Show();
-  EXPECT_EQ(name(other.TabOrder()[0]), "名前");
-  EXPECT_EQ(name(other.TabOrder()[1]), "lstAll");
+  EXPECT_EQ(SpokenName(other.TabOrder()[0]), "名前");
+  EXPECT_EQ(SpokenName(other.TabOrder()[1]), "");
+}
+
+// The converters' layout: a label over each pane, with buttons beside the labels on their line.
+// The names follow the labels, the frame's caption names a box without a label, and a name the
+// program gives wins over both.
+TEST_F(FormTest, AccessibleNamesFollowLabelsAndFramesAndTheProgram) {
+  Form form({.name = "Panes", .caption = "窓", .clientTwips = {4800, 4800}});
+  form.AddCommandButton({.name = "cmdGo", .caption = "変換", .rect = {2160, 0, 1000, 255}, .tabIndex = 2});
+  TextBox* left = form.AddTextBox({.name = "txtLeft", .rect = {0, 360, 2055, 2655}, .multiLine = true, .tabIndex = 0});
+  TextBox* right = form.AddTextBox({.name = "txtRight", .rect = {2160, 360, 2055, 2655}, .multiLine = true,
+                                    .tabIndex = 1});
+  Label* leftLabel = form.AddLabel({.name = "lblLeft", .caption = "日本語", .rect = {0, 0, 2055, 255}});
+  Label* rightLabel = form.AddLabel({.name = "lblRight", .caption = "タムゼル語", .rect = {2160, 0, 2055, 255},
+                                     .align = Align::Right});
+  Frame* frame = form.AddFrame({.name = "Frame1", .caption = "次の文字列", .rect = {0, 3100, 4500, 600}});
+  TextBox* framed = form.AddTextBox({.name = "Text1", .rect = {120, 240, 4215, 270}, .tabIndex = 3}, frame);
+  ControlArray<PictureBox> tiles(form);
+  tiles.Add(form.AddPictureBox({.name = "picTile", .index = 0, .rect = {0, 3800, 600, 600}}));
+  form.Show();
+  EXPECT_EQ(SpokenName(left), "日本語");
+  EXPECT_EQ(SpokenName(right), "タムゼル語");
+  EXPECT_EQ(SpokenName(framed), "次の文字列");
+
+  rightLabel->SetCaption(QStringLiteral("ペタぽこ"));
+  frame->SetCaption(QStringLiteral("含む&行"));
+  EXPECT_EQ(SpokenName(right), "ペタぽこ");
+  EXPECT_EQ(SpokenName(left), "日本語");
+  EXPECT_EQ(SpokenName(framed), "含む行");
+
+  left->SetAccessibleName(QStringLiteral("左の欄"));
+  leftLabel->SetCaption(QStringLiteral("ひらがな"));
+  EXPECT_EQ(SpokenName(left), "左の欄");
+  tiles.Load(1).SetAccessibleName(QStringLiteral("タイル 2"));
+  EXPECT_EQ(SpokenName(&tiles[1]), "タイル 2");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(tiles[1].Widget())->role(), QAccessible::Graphic);
+  EXPECT_EQ(SpokenName(&tiles[0]), "");
 }
 
 TEST_F(FormTest, MoveKeepsTwipsAndRefusesNegativeSizes) {
@@ -429,6 +467,33 @@ TEST_F(FormTest, MenuCheckMarksStayUnderTheProgramsControl) {
   }
   EXPECT_TRUE(form.mnuSep->Action()->isSeparator());
   EXPECT_EQ(form.mnuFile->Action()->menu()->actions().size(), 3);
+}
+
+// A separator written "-" is the same plain line as one with an empty caption: no hyphen drawn in
+// it, no taller row, and nothing for a screen reader to say.
+TEST_F(FormTest, EverySeparatorIsAPlainLine) {
+  SampleForm form;
+  // Items between them: Qt hides a separator next to another one or at the end.
+  MenuItem* empty = form.AddMenu({.name = "mnuEmpty", .caption = ""}, form.mnuFile);
+  form.AddMenu({.name = "mnuMiddle", .caption = "中"}, form.mnuFile);
+  MenuItem* renamed = form.AddMenu({.name = "mnuLater", .caption = "後で"}, form.mnuFile);
+  form.AddMenu({.name = "mnuLast", .caption = "末"}, form.mnuFile);
+  renamed->SetCaption(QStringLiteral("-"));
+  ShowActive(form);
+  QMenu* menu = form.mnuFile->Action()->menu();
+  menu->popup(form.Window()->mapToGlobal(QPoint(0, 0)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+  const int plainHeight = menu->actionGeometry(empty->Action()).height();
+  for (MenuItem* separator : {form.mnuSep, renamed}) {
+    EXPECT_TRUE(separator->Action()->isSeparator());
+    EXPECT_EQ(separator->Action()->text(), QString());
+    EXPECT_EQ(menu->actionGeometry(separator->Action()).height(), plainHeight);
+  }
+  EXPECT_LT(plainHeight, menu->actionGeometry(form.mnuMark->Action()).height());
+  renamed->SetCaption(QStringLiteral("戻る"));
+  EXPECT_FALSE(renamed->Action()->isSeparator());
+  EXPECT_EQ(renamed->Action()->text(), QStringLiteral("戻る"));
+  menu->close();
 }
 
 TEST_F(FormTest, ShortcutsWorkWhileTypingInAPane) {

@@ -6,11 +6,14 @@
 #include "runtime_error.h"
 
 #include <QAbstractTableModel>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QStyleOptionHeader>
 #include <QTableView>
@@ -18,6 +21,7 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <map>
 
 namespace rt {
 
@@ -165,8 +169,9 @@ class Grid::Model : public QAbstractTableModel {
 
 class Grid::View : public QTableView {
  public:
-  explicit View(QWidget* parent) : QTableView(parent), corner_(new Corner(this)) {}
+  explicit View(QWidget* parent) : QTableView(parent), corner_(new Corner(this)) { InstallAccessibleFactory(); }
 
+  Grid* grid = nullptr;  // null while the grid is going away
   std::function<QString()> cornerText;
   std::function<void()> copy;
 
@@ -178,6 +183,7 @@ class Grid::View : public QTableView {
     corner_->raise();
   }
   void UpdateCorner() { corner_->update(); }
+  QRect CornerRect() const { return corner_->geometry(); }
 
  protected:
   void updateGeometries() override {
@@ -195,6 +201,10 @@ class Grid::View : public QTableView {
   }
 
  private:
+  class Accessible;
+  class CellAccessible;
+  static void InstallAccessibleFactory();
+
   // Painted as a header section over the view's own corner button, which still takes the clicks
   // (a click there selects every cell).
   class Corner : public QWidget {
@@ -222,6 +232,247 @@ class Grid::View : public QTableView {
 };
 
 // ---------------------------------------------------------------------------------------------
+// What a screen reader sees: a table of every cell of the grid, row after row, the fixed ones
+// included. The fixed row's cells are column headers, the fixed column's cells row headers, and
+// the corner (the header of the names in the fixed column) a column header too, so it is read as
+// it is painted. Child i is cell (i / Cols, i % Cols): the numbering the table view itself uses
+// when it tells screen readers where the current cell went. As tables do, rowCount() and
+// columnCount() count the cells below and beside the headers.
+
+class Grid::View::CellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface {
+ public:
+  CellAccessible(View* view, int row, int col) : view_(view), row_(row), col_(col) {}
+
+  int Row() const { return row_; }
+  int Col() const { return col_; }
+
+  bool isValid() const override {
+    return view_ && view_->grid && row_ < view_->grid->Rows() && col_ < view_->grid->Cols();
+  }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
+  QAccessibleInterface* parent() const override { return view_ ? QAccessible::queryAccessibleInterface(view_) : nullptr; }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+  QString text(QAccessible::Text t) const override {
+    if (!isValid() || (t != QAccessible::Name && t != QAccessible::Value)) return {};
+    return view_->grid->TextMatrix(row_, col_);
+  }
+  void setText(QAccessible::Text, const QString&) override {}  // only the program writes cells
+
+  QAccessible::Role role() const override {
+    if (!isValid()) return QAccessible::Cell;
+    const Grid& grid = *view_->grid;
+    if (row_ < grid.FixedRows()) return QAccessible::ColumnHeader;  // the corner among them
+    if (col_ < grid.FixedCols()) return QAccessible::RowHeader;
+    return QAccessible::Cell;
+  }
+
+  QAccessible::State state() const override {
+    QAccessible::State state;
+    if (!isValid()) {
+      state.invalid = true;
+      return state;
+    }
+    const QRect place = Place();
+    if (!view_->isVisible() || !place.intersects(view_->rect()) ||
+        (IsData() && !place.intersects(view_->viewport()->geometry()))) {
+      state.invisible = true;
+      state.offscreen = true;
+    }
+    if (IsData()) {
+      state.selectable = true;
+      state.focusable = true;
+      state.selected = isSelected();
+      state.focused = view_->hasFocus() && view_->currentIndex() == Index();
+    }
+    return state;
+  }
+
+  QRect rect() const override {
+    if (!isValid()) return {};
+    const QRect place = Place();
+    return QRect(view_->mapToGlobal(place.topLeft()), place.size());
+  }
+
+  void* interface_cast(QAccessible::InterfaceType t) override {
+    if (t == QAccessible::TableCellInterface && IsData()) return static_cast<QAccessibleTableCellInterface*>(this);
+    return nullptr;
+  }
+
+  // The cell interface, for the cells below and beside the headers.
+  bool isSelected() const override {
+    return isValid() && IsData() && view_->selectionModel()->isSelected(Index());
+  }
+  int columnExtent() const override { return 1; }
+  int rowExtent() const override { return 1; }
+  int columnIndex() const override { return view_ && view_->grid ? col_ - view_->grid->FixedCols() : -1; }
+  int rowIndex() const override { return view_ && view_->grid ? row_ - view_->grid->FixedRows() : -1; }
+  QList<QAccessibleInterface*> columnHeaderCells() const override;
+  QList<QAccessibleInterface*> rowHeaderCells() const override;
+  QAccessibleInterface* table() const override { return parent(); }
+
+ private:
+  bool IsData() const { return row_ >= view_->grid->FixedRows() && col_ >= view_->grid->FixedCols(); }
+  QModelIndex Index() const { return view_->model()->index(rowIndex(), columnIndex()); }
+
+  // The cell's place in the view's coordinates.
+  QRect Place() const {
+    const Grid& grid = *view_->grid;
+    const bool headerRow = row_ < grid.FixedRows();
+    const bool headerCol = col_ < grid.FixedCols();
+    if (headerRow && headerCol) return view_->CornerRect();
+    QHeaderView* top = view_->horizontalHeader();
+    QHeaderView* side = view_->verticalHeader();
+    const int dataRow = row_ - grid.FixedRows();
+    const int dataCol = col_ - grid.FixedCols();
+    if (headerRow) {
+      return QRect(top->x() + top->sectionViewportPosition(dataCol), top->y(), top->sectionSize(dataCol), top->height());
+    }
+    if (headerCol) {
+      return QRect(side->x(), side->y() + side->sectionViewportPosition(dataRow), side->width(),
+                   side->sectionSize(dataRow));
+    }
+    return view_->visualRect(Index()).translated(view_->viewport()->pos());
+  }
+
+  QPointer<View> view_;
+  int row_;
+  int col_;
+};
+
+class Grid::View::Accessible : public QAccessibleWidget, public QAccessibleTableInterface {
+ public:
+  explicit Accessible(View* view) : QAccessibleWidget(view, QAccessible::Table) {}
+  ~Accessible() override { Forget(); }
+
+  View* TheView() const { return static_cast<View*>(widget()); }
+  const Grid* TheGrid() const { return TheView()->grid; }
+
+  // The interface of the cell (row, col) of the whole grid, fixed cells included; made on demand
+  // and kept until the grid's shape changes.
+  QAccessibleInterface* Cell(int row, int col) const {
+    const Grid* grid = TheGrid();
+    if (!grid || row < 0 || col < 0 || row >= grid->Rows() || col >= grid->Cols()) return nullptr;
+    const auto key = std::pair(row, col);
+    if (auto it = cells_.find(key); it != cells_.end()) return QAccessible::accessibleInterface(it->second);
+    auto* cell = new CellAccessible(TheView(), row, col);
+    cells_[key] = QAccessible::registerAccessibleInterface(cell);
+    return cell;
+  }
+
+  int childCount() const override {
+    const Grid* grid = TheGrid();
+    return grid ? static_cast<int>(std::min<qint64>(qint64{grid->Rows()} * grid->Cols(), INT_MAX)) : 0;
+  }
+  QAccessibleInterface* child(int index) const override {
+    const Grid* grid = TheGrid();
+    if (!grid || index < 0) return nullptr;
+    return Cell(index / grid->Cols(), index % grid->Cols());
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    const Grid* grid = TheGrid();
+    if (!grid || !child || child->parent() != this) return -1;
+    const auto* cell = static_cast<const CellAccessible*>(child);
+    return cell->Row() * grid->Cols() + cell->Col();
+  }
+  QAccessibleInterface* childAt(int x, int y) const override {
+    const Grid* grid = TheGrid();
+    if (!grid) return nullptr;
+    const QPoint at = TheView()->viewport()->mapFromGlobal(QPoint(x, y));
+    const QModelIndex index = TheView()->indexAt(at);
+    if (!index.isValid()) return nullptr;
+    return Cell(index.row() + grid->FixedRows(), index.column() + grid->FixedCols());
+  }
+  QAccessibleInterface* focusChild() const override {
+    const QModelIndex current = TheView()->currentIndex();
+    if (!TheGrid() || !TheView()->hasFocus() || !current.isValid()) return nullptr;
+    return cellAt(current.row(), current.column());
+  }
+
+  void* interface_cast(QAccessible::InterfaceType t) override {
+    if (t == QAccessible::TableInterface) return static_cast<QAccessibleTableInterface*>(this);
+    return QAccessibleWidget::interface_cast(t);
+  }
+
+  // The table interface: rows and columns below and beside the headers.
+  QAccessibleInterface* caption() const override { return nullptr; }
+  QAccessibleInterface* summary() const override { return nullptr; }
+  QAccessibleInterface* cellAt(int row, int column) const override {
+    const Grid* grid = TheGrid();
+    if (!grid || row < 0 || column < 0) return nullptr;
+    return Cell(row + grid->FixedRows(), column + grid->FixedCols());
+  }
+  int rowCount() const override { return TheGrid() ? TheGrid()->Rows() - TheGrid()->FixedRows() : 0; }
+  int columnCount() const override { return TheGrid() ? TheGrid()->Cols() - TheGrid()->FixedCols() : 0; }
+  QString rowDescription(int row) const override {
+    const Grid* grid = TheGrid();
+    if (!grid || grid->FixedCols() == 0 || row < 0 || row >= rowCount()) return {};
+    return grid->TextMatrix(row + grid->FixedRows(), 0);
+  }
+  QString columnDescription(int column) const override {
+    const Grid* grid = TheGrid();
+    if (!grid || grid->FixedRows() == 0 || column < 0 || column >= columnCount()) return {};
+    return grid->TextMatrix(0, column + grid->FixedCols());
+  }
+  int selectedCellCount() const override { return static_cast<int>(TheView()->selectionModel()->selectedIndexes().size()); }
+  QList<QAccessibleInterface*> selectedCells() const override {
+    QList<QAccessibleInterface*> cells;
+    for (const QModelIndex& index : TheView()->selectionModel()->selectedIndexes()) {
+      if (QAccessibleInterface* cell = cellAt(index.row(), index.column())) cells.append(cell);
+    }
+    return cells;
+  }
+  // Cells are selected one by one (and in ranges), never as whole rows or columns.
+  int selectedColumnCount() const override { return 0; }
+  int selectedRowCount() const override { return 0; }
+  QList<int> selectedColumns() const override { return {}; }
+  QList<int> selectedRows() const override { return {}; }
+  bool isColumnSelected(int) const override { return false; }
+  bool isRowSelected(int) const override { return false; }
+  bool selectRow(int) override { return false; }
+  bool selectColumn(int) override { return false; }
+  bool unselectRow(int) override { return false; }
+  bool unselectColumn(int) override { return false; }
+  void modelChange(QAccessibleTableModelChangeEvent*) override { Forget(); }
+
+ private:
+  // The cells' places in the numbering change with the grid's shape: screen readers ask anew.
+  void Forget() {
+    for (const auto& [key, id] : cells_) QAccessible::deleteAccessibleInterface(id);
+    cells_.clear();
+  }
+
+  mutable std::map<std::pair<int, int>, QAccessible::Id> cells_;
+};
+
+QList<QAccessibleInterface*> Grid::View::CellAccessible::columnHeaderCells() const {
+  if (!isValid() || view_->grid->FixedRows() == 0) return {};
+  auto* table = static_cast<Accessible*>(parent());
+  return {table->Cell(0, col_)};
+}
+
+QList<QAccessibleInterface*> Grid::View::CellAccessible::rowHeaderCells() const {
+  if (!isValid() || view_->grid->FixedCols() == 0) return {};
+  auto* table = static_cast<Accessible*>(parent());
+  return {table->Cell(row_, 0)};
+}
+
+void Grid::View::InstallAccessibleFactory() {
+  static const bool installed = [] {
+    QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
+      if (auto* view = dynamic_cast<View*>(object)) return new Accessible(view);
+      return nullptr;
+    });
+    return true;
+  }();
+  (void)installed;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Grid
 
 Grid::Grid(Form& form, QWidget* parent, const Design& d)
@@ -235,6 +486,7 @@ Grid::Grid(Form& form, QWidget* parent, const Design& d)
   }
   model_ = std::make_unique<Model>(d.rows, d.cols, d.fixedRows, d.fixedCols);
   View* view = static_cast<View*>(Widget());
+  view->grid = this;
   view->setModel(model_.get());
   view->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -269,7 +521,10 @@ Grid::Grid(Form& form, QWidget* parent, const Design& d)
 
 Grid::~Grid() {
   // The model goes first; the view, deleted after it, must not look at it again.
-  if (auto* view = static_cast<View*>(Widget())) view->setModel(nullptr);
+  if (auto* view = static_cast<View*>(Widget())) {
+    view->grid = nullptr;
+    view->setModel(nullptr);
+  }
 }
 
 // The sizes and headers after the fixed counts or the columns changed.

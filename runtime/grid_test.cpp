@@ -7,6 +7,7 @@
 #include "testing.h"
 
 #include <QAbstractItemModel>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
@@ -279,6 +280,76 @@ TEST_F(GridTest, CurrentDesignCopiesTheGrid) {
   EXPECT_EQ(d.fixedRows, 1);
   EXPECT_EQ(d.colWidths, (std::vector<double>{900, 1200, 2000, 1200}));
   EXPECT_EQ(d.tabIndex, 0);
+}
+
+// A screen reader sees a table of every cell, the corner's text among the column headers, each
+// cell with its column's header and its row's name, numbered as the view numbers them when it
+// tells where the current cell went.
+TEST_F(GridTest, AScreenReaderReadsEveryCellWithItsHeaders) {
+  const QString texts[3][4] = {{"名前", "数値", "平均との差", "偏差値"}, {"山田", "40", "-10", "40"}, {"鈴木", "60", "10", "60"}};
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 4; ++c) Write(r, c, texts[r][c]);
+  }
+  grid->SetAccessibleName(QStringLiteral("偏差値の表"));
+  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(View());
+  ASSERT_NE(table, nullptr);
+  ASSERT_NE(table->tableInterface(), nullptr);
+  EXPECT_EQ(table->role(), QAccessible::Table);
+  EXPECT_EQ(table->text(QAccessible::Name), "偏差値の表");
+  EXPECT_EQ(table->childCount(), 12);
+  EXPECT_EQ(table->tableInterface()->rowCount(), 2);
+  EXPECT_EQ(table->tableInterface()->columnCount(), 3);
+
+  struct Case {
+    int row, col;
+    QAccessible::Role role;
+  };
+  for (const Case& c : {Case{0, 0, QAccessible::ColumnHeader}, Case{0, 2, QAccessible::ColumnHeader},
+                        Case{2, 0, QAccessible::RowHeader}, Case{1, 3, QAccessible::Cell}}) {
+    QAccessibleInterface* cell = table->child(c.row * 4 + c.col);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->text(QAccessible::Name), texts[c.row][c.col]) << c.row << "," << c.col;
+    EXPECT_EQ(cell->role(), c.role) << c.row << "," << c.col;
+    EXPECT_EQ(table->indexOfChild(cell), c.row * 4 + c.col);
+    EXPECT_FALSE(cell->state().invisible) << c.row << "," << c.col;
+    EXPECT_TRUE(table->rect().contains(cell->rect().center())) << c.row << "," << c.col;
+  }
+  // The corner is read as it is painted: where the headers meet.
+  const QRect corner = table->child(0)->rect();
+  EXPECT_EQ(corner.right() + 1, table->child(1)->rect().left());
+  EXPECT_EQ(corner.bottom() + 1, table->child(4)->rect().top());
+
+  QAccessibleInterface* score = table->tableInterface()->cellAt(1, 2);
+  ASSERT_NE(score, nullptr);
+  QAccessibleTableCellInterface* cell = score->tableCellInterface();
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(score->text(QAccessible::Name), "60");
+  EXPECT_EQ(cell->rowIndex(), 1);
+  EXPECT_EQ(cell->columnIndex(), 2);
+  ASSERT_EQ(cell->columnHeaderCells().size(), 1);
+  EXPECT_EQ(cell->columnHeaderCells()[0]->text(QAccessible::Name), "偏差値");
+  ASSERT_EQ(cell->rowHeaderCells().size(), 1);
+  EXPECT_EQ(cell->rowHeaderCells()[0]->text(QAccessible::Name), "鈴木");
+  EXPECT_EQ(table->child(0)->tableCellInterface(), nullptr);  // headers are no cells of the table
+
+  // The current cell is the focused one.
+  grid->SetFocus();
+  Write(2, 1, "60");
+  Settle();
+  QAccessibleInterface* focused = table->focusChild();
+  ASSERT_NE(focused, nullptr);
+  EXPECT_EQ(table->indexOfChild(focused), 2 * 4 + 1);
+  EXPECT_TRUE(focused->state().focused);
+  EXPECT_TRUE(focused->state().selected);
+
+  // A row added is there at once, with what was written into it.
+  grid->SetRows(4);
+  Write(3, 0, "佐藤");
+  EXPECT_EQ(table->childCount(), 16);
+  EXPECT_EQ(table->tableInterface()->rowCount(), 3);
+  EXPECT_EQ(table->child(12)->text(QAccessible::Name), "佐藤");
+  grid->SetRows(2);
+  EXPECT_EQ(table->child(12), nullptr);
 }
 
 }  // namespace

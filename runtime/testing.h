@@ -5,6 +5,7 @@
 #include "dialogs.h"
 #include "form.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -53,6 +54,25 @@ inline QString RunTool(const QString& tool, const QStringList& args) {
   QTimer::singleShot(10000, &loop, &QEventLoop::quit);
   loop.exec();
   return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// What a screen reader would say wrong about a window's controls, one line per fault: a control
+// called by its design name ("txtJapanese", "picPanel(3)"), or one that takes the focus and has
+// no name at all. Empty when every control is named by what the user sees.
+//   EXPECT_EQ(SpokenNameFaults(form), QStringList());
+inline QStringList SpokenNameFaults(const Form& form) {
+  QStringList faults;
+  for (QWidget* widget : form.Client()->findChildren<QWidget*>()) {
+    const QString design = widget->objectName();
+    if (design.isEmpty() || design.startsWith(QStringLiteral("qt_")) || !widget->isVisibleTo(form.Window())) continue;
+    const QString name = QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+    if (name == design || name.startsWith(design + u'(')) {
+      faults << QStringLiteral("%1 is called by its design name").arg(design);
+    } else if (name.isEmpty() && widget->focusPolicy() != Qt::NoFocus) {
+      faults << QStringLiteral("%1 has no name").arg(design);
+    }
+  }
+  return faults;
 }
 
 // Lets the program handle its events for this long.

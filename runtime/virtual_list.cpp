@@ -8,18 +8,22 @@
 #include "runtime_error.h"
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <map>
 
 namespace rt {
 
@@ -89,6 +93,7 @@ constexpr int kScrollBarLimit = 1 << 30;
 class VirtualListBox::Area : public QAbstractScrollArea {
  public:
   explicit Area(QWidget* parent) : QAbstractScrollArea(parent) {
+    InstallAccessibleFactory();
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::StrongFocus);
@@ -121,6 +126,13 @@ class VirtualListBox::Area : public QAbstractScrollArea {
     return rowHeight_;
   }
   int VisibleRows() const { return std::max(1, viewport()->height() / RowHeight()); }
+  // How many rows are in view, the last one perhaps only in part.
+  int RowsInView() const {
+    if (count == 0) return 0;
+    const int h = RowHeight();
+    const int rows = std::max(1, (viewport()->height() + h - 1) / h);
+    return static_cast<int>(std::min<std::int64_t>(rows, std::int64_t{count} - top));
+  }
   int MaxTop() const { return std::max(0, count - VisibleRows()); }
 
   void Reset(int newCount, RowText newText) {
@@ -134,6 +146,7 @@ class VirtualListBox::Area : public QAbstractScrollArea {
     wheelRemainder_ = 0;
     UpdateScrollBar();
     viewport()->update();
+    ForgetAccessibleRows();
   }
 
   void SetTop(std::int64_t row) {
@@ -170,8 +183,19 @@ class VirtualListBox::Area : public QAbstractScrollArea {
     current = row;
     EnsureVisible(row);
     viewport()->update();
+    if (moved) TellScreenReaderOfCurrent();
     return moved;
   }
+
+  // A screen reader follows the current row and reads it.
+  void TellScreenReaderOfCurrent() {
+    if (!QAccessible::isActive() || !hasFocus() || current < top || current >= top + RowsInView()) return;
+    QAccessibleEvent event(this, QAccessible::Focus);
+    event.setChild(current - top);
+    QAccessible::updateAccessibility(&event);
+  }
+
+  void ForgetAccessibleRows();
 
   void SelectOnly(int row) {
     selection.Clear();
@@ -410,6 +434,10 @@ class VirtualListBox::Area : public QAbstractScrollArea {
   }
 
  private:
+  class Accessible;
+  class RowAccessible;
+  static void InstallAccessibleFactory();
+
   void InitOption(QStyleOptionViewItem* option) const {
     // As a list view prepares its items, so the rows look the same.
     option->initFrom(this);
@@ -461,17 +489,149 @@ class VirtualListBox::Area : public QAbstractScrollArea {
 };
 
 // ---------------------------------------------------------------------------------------------
+// What a screen reader sees: a list whose items are the rows in view, each named by its text, so
+// that the cost stays that of the rows shown. Item i is row TopIndex() + i.
+
+class VirtualListBox::Area::RowAccessible : public QAccessibleInterface {
+ public:
+  RowAccessible(Area* area, int row) : area_(area), row_(row) {}
+
+  int Row() const { return row_; }
+
+  bool isValid() const override { return area_ && row_ < area_->count; }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return area_ ? area_->window()->windowHandle() : nullptr; }
+  QAccessibleInterface* parent() const override { return area_ ? QAccessible::queryAccessibleInterface(area_) : nullptr; }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+  QString text(QAccessible::Text t) const override {
+    if (!isValid() || t != QAccessible::Name || !area_->text) return {};
+    return area_->text(row_);
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+  QAccessible::Role role() const override { return QAccessible::ListItem; }
+
+  QAccessible::State state() const override {
+    QAccessible::State state;
+    if (!isValid()) {
+      state.invalid = true;
+      return state;
+    }
+    state.selectable = true;
+    state.focusable = true;
+    state.selected = area_->selection.Contains(row_);
+    state.focused = area_->hasFocus() && area_->current == row_;
+    if (!InView()) {
+      state.invisible = true;
+      state.offscreen = true;
+    }
+    return state;
+  }
+
+  QRect rect() const override {
+    if (!isValid() || !InView()) return {};
+    const int h = area_->RowHeight();
+    const QPoint corner = area_->viewport()->mapToGlobal(QPoint(0, (row_ - area_->top) * h));
+    return QRect(corner, QSize(area_->viewport()->width(), h));
+  }
+
+ private:
+  bool InView() const { return row_ >= area_->top && row_ < area_->top + area_->RowsInView(); }
+
+  QPointer<Area> area_;
+  int row_;
+};
+
+class VirtualListBox::Area::Accessible : public QAccessibleWidget {
+ public:
+  explicit Accessible(Area* area) : QAccessibleWidget(area, QAccessible::List) {}
+  ~Accessible() override { Forget(); }
+
+  Area* TheArea() const { return static_cast<Area*>(widget()); }
+
+  int childCount() const override { return TheArea()->RowsInView(); }
+  QAccessibleInterface* child(int index) const override {
+    const Area* area = TheArea();
+    if (index < 0 || index >= area->RowsInView()) return nullptr;
+    return Row(area->top + index);
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    if (!child || child->parent() != this) return -1;
+    const int row = static_cast<const RowAccessible*>(child)->Row();
+    const Area* area = TheArea();
+    return row >= area->top && row < area->top + area->RowsInView() ? row - area->top : -1;
+  }
+  QAccessibleInterface* childAt(int x, int y) const override {
+    const int row = TheArea()->RowAt(TheArea()->viewport()->mapFromGlobal(QPoint(x, y)).y());
+    return row >= 0 ? Row(row) : nullptr;
+  }
+  QAccessibleInterface* focusChild() const override {
+    const Area* area = TheArea();
+    if (!area->hasFocus() || area->current < 0) return nullptr;
+    return Row(area->current);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.multiSelectable = true;
+    return state;
+  }
+
+  // The rows' texts belong to the contents they were made for.
+  void Forget() {
+    for (const auto& [row, id] : rows_) QAccessible::deleteAccessibleInterface(id);
+    rows_.clear();
+  }
+
+ private:
+  // A row's interface, kept while it is in view or current; those that scrolled away go.
+  QAccessibleInterface* Row(int row) const {
+    if (auto it = rows_.find(row); it != rows_.end()) return QAccessible::accessibleInterface(it->second);
+    const Area* area = TheArea();
+    if (rows_.size() > static_cast<std::size_t>(4 * area->RowsInView() + 8)) {
+      std::erase_if(rows_, [area](const auto& entry) {
+        const bool keep = entry.first == area->current ||
+                          (entry.first >= area->top && entry.first < area->top + area->RowsInView());
+        if (!keep) QAccessible::deleteAccessibleInterface(entry.second);
+        return !keep;
+      });
+    }
+    auto* item = new RowAccessible(const_cast<Area*>(area), row);
+    rows_[row] = QAccessible::registerAccessibleInterface(item);
+    return item;
+  }
+
+  mutable std::map<int, QAccessible::Id> rows_;
+};
+
+void VirtualListBox::Area::InstallAccessibleFactory() {
+  static const bool installed = [] {
+    QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
+      if (auto* area = dynamic_cast<Area*>(object)) return new Accessible(area);
+      return nullptr;
+    });
+    return true;
+  }();
+  (void)installed;
+}
+
+void VirtualListBox::Area::ForgetAccessibleRows() {
+  // The new contents have rows of their own: screen readers ask for them anew.
+  static_cast<Accessible*>(QAccessible::queryAccessibleInterface(this))->Forget();
+  QAccessibleEvent event(this, QAccessible::ObjectReorder);
+  QAccessible::updateAccessibility(&event);
+}
+
+// ---------------------------------------------------------------------------------------------
 // VirtualListBox
-
-namespace {
-
-}  // namespace
 
 VirtualListBox::VirtualListBox(Form& form, QWidget* parent, const Design& design)
     : Control(form, new Area(parent), internal::CommonOf(design)),
       area_(static_cast<Area*>(Widget())),
       accessibleName_(design.accessibleName) {
-  area_->setAccessibleName(accessibleName_);
+  if (!accessibleName_.isEmpty()) SetAccessibleName(accessibleName_);
 }
 
 VirtualListBox::~VirtualListBox() = default;
@@ -503,6 +663,7 @@ void VirtualListBox::SetListIndex(int row) {
     area_->SelectOnly(row);
     area_->current = row;
     area_->EnsureVisible(row);
+    area_->TellScreenReaderOfCurrent();
   }
   area_->viewport()->update();
   if (area_->click) area_->click();

@@ -5,6 +5,7 @@
 #include "form.h"
 #include "testing.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
@@ -355,6 +356,48 @@ TEST_F(VirtualListTest, NewRowsStartAfreshAndBadArgumentsAreRefused) {
   big.size = 18;
   form.lst->SetFont(big);
   EXPECT_GT(form.lst->RowHeight(), before);
+}
+
+// A screen reader sees a list whose items are the rows in view, named by their texts, and follows
+// the current row; a list of two billion rows costs it no more than one of ten.
+TEST_F(VirtualListTest, AScreenReaderReadsTheRowsInView) {
+  Fill(INT_MAX);
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(form.lst->Widget());
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->role(), QAccessible::List);
+  EXPECT_EQ(list->text(QAccessible::Name), "項の一覧");
+  const int inView = list->childCount();
+  EXPECT_GE(inView, form.lst->VisibleRows());
+  EXPECT_LE(inView, form.lst->VisibleRows() + 1);
+  asked.clear();
+  for (int i = 0; i < inView; ++i) {
+    QAccessibleInterface* row = list->child(i);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->role(), QAccessible::ListItem);
+    EXPECT_EQ(row->text(QAccessible::Name), QStringLiteral("行%1").arg(i));
+    EXPECT_EQ(row->parent(), list);
+    EXPECT_EQ(list->indexOfChild(row), i);
+    EXPECT_TRUE(list->rect().intersects(row->rect())) << i;
+  }
+  EXPECT_EQ(list->child(inView), nullptr);
+  EXPECT_EQ(*asked.rbegin(), inView - 1);  // nothing beyond the rows shown was made
+
+  Key(Qt::Key_End);
+  QAccessibleInterface* current = list->focusChild();
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(current->text(QAccessible::Name), QStringLiteral("行2147483646"));
+  EXPECT_TRUE(current->state().focused);
+  EXPECT_TRUE(current->state().selected);
+  EXPECT_EQ(list->indexOfChild(current), list->childCount() - 1);
+  EXPECT_EQ(list->child(0)->text(QAccessible::Name), QStringLiteral("行%1").arg(form.lst->TopIndex()));
+
+  // New contents: the items read them.
+  form.lst->SetRows(2, [](int row) { return row == 0 ? QStringLiteral("一") : QStringLiteral("二"); });
+  EXPECT_EQ(list->childCount(), 2);
+  EXPECT_EQ(list->child(1)->text(QAccessible::Name), "二");
+  EXPECT_EQ(list->focusChild(), nullptr);  // no row is current
+  form.lst->Clear();
+  EXPECT_EQ(list->childCount(), 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "testing.h"
 #include "translate.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QIcon>
@@ -102,6 +103,21 @@ TEST_F(MorivexTest, KanaFlipCommandsSwapThePaneAndTheCaption) {
   QTest::mouseClick(form.cmdTransJ->Widget(), Qt::LeftButton);
   EXPECT_EQ(form.Caption(), kDesignCaption);
   EXPECT_EQ(form.txtJapanese->Text(), text);
+}
+
+QString Spoken(const rt::Control* control) {
+  return QAccessible::queryAccessibleInterface(control->Widget())->text(QAccessible::Name);
+}
+
+// The panes are heard by their labels, also when a mode changes the labels.
+TEST_F(MorivexTest, AScreenReaderHearsEachPaneByItsLabelInEveryMode) {
+  EXPECT_EQ(rt::testing::SpokenNameFaults(form), QStringList());
+  EXPECT_EQ(Spoken(form.txtJapanese), form.lblJapanese->Caption());
+  EXPECT_EQ(Spoken(form.txtTamuzel), "ペタぽこ");
+  form.mnuTransMode1->Click();
+  EXPECT_EQ(Spoken(form.txtTamuzel), "タムゼル語");
+  form.mnuTransMode0->Click();
+  EXPECT_EQ(Spoken(form.txtTamuzel), "ペタぽこ");
 }
 
 TEST_F(MorivexTest, ModeCommandsSetMarksTablesAndLabelsAndNothingElse) {

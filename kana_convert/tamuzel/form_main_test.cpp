@@ -6,6 +6,7 @@
 #include "testing.h"
 #include "translate.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -49,6 +50,17 @@ class TamuzelTest : public ::testing::Test {
 
   FormMain form;
 };
+
+QString Spoken(const rt::Control* control) {
+  return QAccessible::queryAccessibleInterface(control->Widget())->text(QAccessible::Name);
+}
+
+// Each pane is heard by the label over it, not by the buttons beside that label.
+TEST_F(TamuzelTest, AScreenReaderHearsEachPaneByItsLabel) {
+  EXPECT_EQ(rt::testing::SpokenNameFaults(form), QStringList());
+  EXPECT_EQ(Spoken(form.txtJapanese), "日本語");
+  EXPECT_EQ(Spoken(form.txtTamuzel), "タムゼル語");
+}
 
 TEST_F(TamuzelTest, OpensAsDesigned) {
   EXPECT_EQ(form.Caption(), QStringLiteral("日本語タムゼル語変換エンジン"));
