@@ -8,17 +8,20 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace strikel {
 namespace {
@@ -72,7 +75,7 @@ class FaultTest : public ::testing::Test {
     QString report;
   };
   // Runs the filter tool, under `wrapper` (strace or setpriv and their arguments) if given.
-  static Outcome RunTool(QStringList wrapper, const QStringList& toolArguments) {
+  static Outcome RunTool(QStringList wrapper, const QStringList& toolArguments, const QString& cacheFolder = {}) {
     QStringList arguments = toolArguments;
     QString program = QStringLiteral(STRIKEL_FILTER_TOOL);
     if (!wrapper.isEmpty()) {
@@ -80,7 +83,9 @@ class FaultTest : public ::testing::Test {
       program = wrapper.front();
     }
     QProcess process;
-    process.setProcessEnvironment(ToolEnvironment());
+    QProcessEnvironment environment = ToolEnvironment();
+    if (!cacheFolder.isEmpty()) environment.insert(QStringLiteral("XDG_CACHE_HOME"), cacheFolder);
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     process.waitForFinished(60000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
@@ -156,6 +161,7 @@ TEST_F(FaultTest, InjectedErrorsLeaveTheFileAsItWas) {
     bool backup;
     bool pathOnly;  // count only the calls on the file itself
     const char* reason;
+    bool namedTemporaries = false;
   };
   const Case cases[] = {
       {"reading the file", {"inject=read:error=EIO:when=1"}, true, true, "読み込めません：ディスクの読み書き"},
@@ -164,13 +170,14 @@ TEST_F(FaultTest, InjectedErrorsLeaveTheFileAsItWas) {
       {"flushing it to disk", {"inject=fsync:error=EIO:when=1"}, true, false, "書き込めません"},
       // The backup is made, then the new text cannot take the name: the backup goes again.
       {"giving it the name", {"inject=rename:error=EIO:when=1"}, true, false, "書き込めません"},
-      // No second names here: the file moves aside, the new text cannot take the name, the file
-      // moves back.
+      // No second names here, and no unnamed files: the file moves aside, the new text cannot
+      // take the name, the file moves back.
       {"a drive without hard links",
-       {"inject=link:error=EPERM:when=1", "inject=renameat2:error=EIO:when=2"},
+       {"inject=link:error=EPERM", "inject=renameat2:error=EIO:when=2"},
        true,
        false,
-       "書き込めません"},
+       "書き込めません",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -180,6 +187,7 @@ TEST_F(FaultTest, InjectedErrorsLeaveTheFileAsItWas) {
     for (const QString& injection : c.injections) strace << "-e" << injection;
     QStringList arguments = {"ab", path};
     if (c.backup) arguments.prepend(QStringLiteral("--backup"));
+    if (c.namedTemporaries) arguments.prepend(QStringLiteral("--named-temporaries"));
     const Outcome outcome = RunTool(strace, arguments);
     EXPECT_EQ(outcome.exitCode, 1) << outcome.report.toStdString();
     EXPECT_TRUE(outcome.report.contains(QString::fromUtf8(c.reason))) << outcome.report.toStdString();
@@ -190,8 +198,8 @@ TEST_F(FaultTest, InjectedErrorsLeaveTheFileAsItWas) {
 
   // On a drive without hard links the backup still works, by moving the file aside.
   const QString path = Write("a.txt", kText);
-  const Outcome outcome =
-      RunTool({"strace", "-f", "-o", "/dev/null", "-e", "inject=link:error=EPERM:when=1"}, {"--backup", "ab", path});
+  const Outcome outcome = RunTool({"strace", "-f", "-o", "/dev/null", "-e", "inject=link:error=EPERM"},
+                                  {"--named-temporaries", "--backup", "ab", path});
   EXPECT_EQ(outcome.exitCode, 0) << outcome.report.toStdString();
   EXPECT_EQ(Read("a.txt"), "keep\r\nkeep too");
   EXPECT_EQ(Read("a.txt.bak"), kText);
@@ -204,30 +212,59 @@ pid_t TracedChild(qint64 tracer) {
   return static_cast<pid_t>(children.readAll().trimmed().split(' ').value(0).toInt());
 }
 
-TEST_F(FaultTest, KillInTheMiddleLeavesTheOldText) {
+// Whether the process holds an unnamed file of the folder open: O_TMPFILE shows in /proc as
+// "FOLDER/#INODE (deleted)".
+bool HoldsUnnamedFile(pid_t pid, const QString& folder) {
+  const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+  for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+    char target[4096];
+    const ssize_t length = ::readlink(QFile::encodeName(fds + u'/' + fd).constData(), target, sizeof target);
+    if (length > 0 && QFile::decodeName(QByteArray(target, length)).startsWith(folder + QStringLiteral("/#"))) return true;
+  }
+  return false;
+}
+
+TEST_F(FaultTest, KillInTheMiddleLeavesTheOldTextAndNothingForLong) {
   std::string why;
   if (!StraceWorks(why)) GTEST_SKIP() << why;
-  // Held up while writing the new text, or just before it takes the file's name (the backup
-  // made by then), and killed there.
-  for (const char* held : {"inject=write:delay_enter=20000000:when=1", "inject=rename:delay_enter=20000000:when=1"}) {
-    SCOPED_TRACE(held);
-    folder_ = base_.filePath(QString::fromLatin1(held).section(':', 0, 0).section('=', 1));
+  struct Case {
+    const char* what;
+    const char* held;       // held up there for a minute, and killed
+    bool namedTemporaries;  // as on a drive without unnamed files
+  };
+  const Case cases[] = {
+      {"writing the new text", "inject=write:delay_enter=60000000:when=1", false},
+      {"just before the new text takes the name", "inject=rename:delay_enter=60000000:when=1", false},
+      {"writing the new text on a drive without unnamed files", "inject=write:delay_enter=60000000:when=1", true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder_ = base_.filePath(QString::number(++n));
     QDir().mkpath(folder_);
     const QString path = Write("a.txt", kText);
+    const QStringList named = c.namedTemporaries ? QStringList{"--named-temporaries"} : QStringList{};
     QProcess tracer;
     tracer.setProcessEnvironment(ToolEnvironment());
     tracer.start(QStringLiteral("strace"),
-                 {"-f", "-o", "/dev/null", "-e", held, STRIKEL_FILTER_TOOL, "--backup", "ab", path});
+                 QStringList{"-f", "-o", "/dev/null", "-e", c.held, STRIKEL_FILTER_TOOL} + named +
+                     QStringList{"--backup", "ab", path});
     ASSERT_TRUE(tracer.waitForStarted());
-    // Wait until the new text's temporary file is there: the tool is then held up.
+    auto temporaries = [&] { return Names().filter(QRegularExpression("^\\.a\\.txt\\.saving-[A-Za-z0-9]{6}$")); };
+    // Held up once the new text's file is there (and the backup, before the rename).
+    pid_t child = 0;
     bool heldUp = false;
-    for (int i = 0; i < 200 && !heldUp; ++i) {
+    for (int i = 0; i < 2000 && !heldUp; ++i) {
       QThread::msleep(25);
-      heldUp = Names().size() >= 2 && (QByteArray(held).contains("write") || Names().contains("a.txt.bak"));
+      if (!child) child = TracedChild(tracer.processId());
+      if (!child) continue;
+      if (QByteArray(c.held).contains("rename")) {
+        heldUp = Names().contains("a.txt.bak") && !temporaries().isEmpty();
+      } else {
+        heldUp = c.namedTemporaries ? !temporaries().isEmpty() : HoldsUnnamedFile(child, folder_);
+      }
     }
     ASSERT_TRUE(heldUp) << Names().join(' ').toStdString();
-    const pid_t child = TracedChild(tracer.processId());
-    ASSERT_GT(child, 0);
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     tracer.kill();  // strace itself may sit out the delay; the tool is gone already
     ASSERT_TRUE(tracer.waitForFinished(20000));
@@ -235,6 +272,21 @@ TEST_F(FaultTest, KillInTheMiddleLeavesTheOldText) {
     if (Names().contains("a.txt.bak")) {
       EXPECT_EQ(Read("a.txt.bak"), kText);
     }
+    // An unnamed file goes with the process. A named one stays until a later run finds it,
+    // locked by no one and unchanged for a while; here it is made older.
+    const QStringList left = temporaries();
+    EXPECT_EQ(Names().size(), 1 + Names().contains("a.txt.bak") + left.size()) << Names().join(' ').toStdString();
+    if (!c.namedTemporaries && !QByteArray(c.held).contains("rename")) {
+      EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+      continue;
+    }
+    ASSERT_EQ(left.size(), 1) << Names().join(' ').toStdString();
+    const struct timespec past[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(Path(left[0])).constData(), past, 0), 0);
+    const Outcome again = RunTool({}, named + QStringList{"ab", path});
+    EXPECT_EQ(again.exitCode, 0) << again.report.toStdString();
+    EXPECT_EQ(Read("a.txt"), "keep\r\nkeep too");
+    EXPECT_TRUE(temporaries().isEmpty()) << Names().join(' ').toStdString();
   }
 }
 
