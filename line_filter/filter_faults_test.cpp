@@ -324,5 +324,137 @@ TEST_F(FaultTest, AFileTheUserMayNotWriteIsNotReplaced) {
   EXPECT_EQ(st.st_gid, 65534u);
 }
 
+// What a file is besides its text stays as it was, for an ordinary user too: a file of a shared
+// folder that belongs to someone else, or to a group the user is not in, and the user's own file
+// in a folder the user may not write. A new file could not have them, so the text goes in place.
+TEST_F(FaultTest, AFileKeepsItsOwnerAndGroupAndNeedsNoWritableFolder) {
+  if (!Root()) GTEST_SKIP() << "running as another user needs root";
+  // The user "nobody" (65534) in the group 4242 of the shared folder; the group 4243 is not theirs.
+  ASSERT_EQ(::chmod(QFile::encodeName(base_.path()).constData(), 0755), 0);
+  const QString shared = base_.filePath("shared"), locked = base_.filePath("locked"), cache = base_.filePath("cache");
+  struct Folder {
+    QString path;
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+  };
+  for (const Folder& f : {Folder{shared, 0, 4242, 02775}, Folder{locked, 0, 0, 0755}, Folder{cache, 65534, 65534, 0700}}) {
+    ASSERT_TRUE(QDir().mkpath(f.path));
+    ASSERT_EQ(::chown(QFile::encodeName(f.path).constData(), f.uid, f.gid), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(f.path).constData(), f.mode), 0);
+  }
+  struct File {
+    QString path;
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+  };
+  const File files[] = {{shared + "/group.txt", 0, 4242, 0664},
+                        {shared + "/other.txt", 0, 4243, 0666},
+                        {locked + "/own.txt", 65534, 65534, 0644}};
+  auto stat = [](const QString& path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st;
+  };
+  auto write = [&](const File& f) {
+    QFile file(f.path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(kText);
+    file.close();
+    ASSERT_EQ(::chown(QFile::encodeName(f.path).constData(), f.uid, f.gid), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(f.path).constData(), f.mode), 0);
+  };
+  auto read = [](const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+  };
+  auto names = [](const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  };
+  std::vector<ino_t> inodes;
+  for (const File& f : files) {
+    write(f);
+    inodes.push_back(stat(f.path).st_ino);
+  }
+  const QStringList asNobody = {"setpriv", "--reuid=65534", "--regid=65534", "--groups=4242"};
+  if (RunTool(asNobody, {}).exitCode != 2) GTEST_SKIP() << "the user nobody cannot run the tool here";
+
+  const Outcome outcome = RunTool(asNobody, {"ab", files[0].path, files[1].path, files[2].path}, cache);
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.report.toStdString();
+  for (std::size_t i = 0; i < std::size(files); ++i) {
+    SCOPED_TRACE(files[i].path.toStdString());
+    const struct stat st = stat(files[i].path);
+    EXPECT_EQ(read(files[i].path), "keep\r\nkeep too");
+    EXPECT_EQ(st.st_ino, inodes[i]);
+    EXPECT_EQ(st.st_uid, files[i].uid);
+    EXPECT_EQ(st.st_gid, files[i].gid);
+    EXPECT_EQ(st.st_mode & 07777, files[i].mode);
+  }
+  EXPECT_EQ(names(shared), (QStringList{"group.txt", "other.txt"}));
+  EXPECT_EQ(names(locked), QStringList{"own.txt"});
+  EXPECT_TRUE(names(cache + "/japanese-desktop-utilities").isEmpty()) << names(cache + "/japanese-desktop-utilities").join(' ').toStdString();
+
+  // With the backup, a full copy of the old text, the user's own; none can be made where the
+  // folder may not be written, and that file stays as it was.
+  write(files[0]);
+  write(files[2]);
+  const Outcome backedUp = RunTool(asNobody, {"--backup", "ab", files[0].path, files[2].path}, cache);
+  EXPECT_EQ(backedUp.exitCode, 1);
+  EXPECT_TRUE(backedUp.report.contains(files[2].path + QStringLiteral("\r\n　バックアップを作れません：アクセスが拒否されました。")))
+      << backedUp.report.toStdString();
+  EXPECT_EQ(read(files[0].path), "keep\r\nkeep too");
+  EXPECT_EQ(read(files[0].path + ".bak"), kText);
+  EXPECT_EQ(stat(files[0].path).st_ino, inodes[0]);
+  EXPECT_EQ(stat(files[0].path).st_nlink, 1u);
+  EXPECT_EQ(stat(files[0].path + ".bak").st_uid, 65534u);
+  EXPECT_EQ(read(files[2].path), kText);
+  EXPECT_EQ(names(locked), QStringList{"own.txt"});
+}
+
+// A rewrite in place (here of a file with a second name) that fails half-way writes the old text
+// back from its safety copy, and removes the copy; only when that fails too does the copy stay,
+// and the report says where it is.
+TEST_F(FaultTest, ARewriteInPlaceThatFailsPutsTheOldTextBack) {
+  std::string why;
+  if (!StraceWorks(why)) GTEST_SKIP() << why;
+  struct Case {
+    const char* what;
+    const char* injection;
+    bool backup;
+  };
+  const Case cases[] = {
+      {"cutting the file to its new length", "inject=ftruncate:error=EIO:when=1", false},
+      {"syncing the new text", "inject=fsync:error=EIO:when=2", false},
+      {"with the backup", "inject=ftruncate:error=EIO:when=1", true},
+  };
+  const QByteArray other = QFile::encodeName(Path("other.txt"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = Write("a.txt", kText);
+    ::unlink(other.constData());
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), other.constData()), 0);
+    QStringList arguments = {"ab", path};
+    if (c.backup) arguments.prepend(QStringLiteral("--backup"));
+    const Outcome outcome = RunTool({"strace", "-f", "-o", "/dev/null", "-e", c.injection}, arguments);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_TRUE(outcome.report.contains(QStringLiteral("書き込めません：ディスクの読み書きでエラーが起きました。")))
+        << outcome.report.toStdString();
+    EXPECT_TRUE(outcome.report.contains(QStringLiteral("これらのファイルは元のままです。")));
+    EXPECT_EQ(Read("a.txt"), kText);
+    EXPECT_EQ(Read("other.txt"), kText);
+    EXPECT_EQ(Names(), (QStringList{"a.txt", "other.txt"}));
+  }
+
+  const QString path = Write("a.txt", kText);
+  const Outcome outcome = RunTool({"strace", "-f", "-o", "/dev/null", "-e", "inject=ftruncate:error=EIO"}, {"ab", path});
+  EXPECT_EQ(outcome.exitCode, 1);
+  const QStringList copies = Names().filter(QRegularExpression("^\\.a\\.txt\\.original-[A-Za-z0-9]{6}$"));
+  ASSERT_EQ(copies.size(), 1) << Names().join(' ').toStdString();
+  EXPECT_EQ(Read(copies[0]), kText);
+  EXPECT_TRUE(outcome.report.contains(QStringLiteral("元の内容は %1 にあります。").arg(Path(copies[0]))))
+      << outcome.report.toStdString();
+}
+
 }  // namespace
 }  // namespace strikel

@@ -10,6 +10,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <vector>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,6 +87,50 @@ TEST_F(SafeFileTest, RewriteKeepsModeAndFollowsLinks) {
   EXPECT_EQ(RewriteFile(Path("missing"), "x").ErrorNumber(), ENOENT);
   EXPECT_EQ(RewriteFile(dir_.path(), "x").ErrorNumber(), EISDIR);
   EXPECT_EQ(Entries(), (QStringList{"link", "text"}));
+}
+
+// What a killed process left beside a file is removed by a later rewrite of that file: the
+// temporary files of this user that no one holds locked and that have not changed for a while.
+TEST_F(SafeFileTest, ALaterRewriteRemovesOnlyStaleTemporaries) {
+  Write("text", "old");
+  struct Left {
+    const char* name;
+    bool old;
+    bool locked;
+    bool removed;
+  };
+  const Left left[] = {
+      {".text.saving-Ab12Cd", true, false, true},
+      {".text.saving-Xy34Zw", false, false, false},  // new: it may be in the making right now
+      {".text.saving-Lo56Ck", true, true, false},    // its process is alive
+      {".text.saving-Ab12Cde", true, false, false},  // not a name these make
+      {".other.saving-Ab12Cd", true, false, false},  // another file's
+      {".text.renaming-Ab12Cd", true, false, false},  // a file itself, half-way through a rename
+      {".text.original-Ab12Cd", true, false, false},  // a safety copy: maybe the only old text
+      {".text.saving-Ot78Hr", true, false, false},   // another user's (as root; else removed)
+  };
+  std::vector<int> locks;
+  bool otherUser = false;
+  for (const Left& l : left) {
+    Write(l.name, "left");
+    const QByteArray path = QFile::encodeName(Path(l.name));
+    if (std::strcmp(l.name, ".text.saving-Ot78Hr") == 0) otherUser = ::chown(path.constData(), 65534, 65534) == 0;
+    if (l.old) {
+      const struct timespec past[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), past, 0), 0);
+    }
+    if (l.locked) {
+      locks.push_back(::open(path.constData(), O_RDONLY | O_CLOEXEC));
+      ASSERT_EQ(::flock(locks.back(), LOCK_EX), 0);
+    }
+  }
+  ASSERT_TRUE(RewriteFile(Path("text"), "new").Ok());
+  EXPECT_EQ(Read("text"), "new");
+  for (const Left& l : left) {
+    const bool removed = l.removed || (std::strcmp(l.name, ".text.saving-Ot78Hr") == 0 && !otherUser);
+    EXPECT_EQ(QFileInfo::exists(Path(l.name)), !removed) << l.name;
+  }
+  for (int fd : locks) ::close(fd);
 }
 
 TEST_F(SafeFileTest, CreateNewTakesNoExistingName) {
