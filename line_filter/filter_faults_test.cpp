@@ -219,7 +219,8 @@ bool HoldsUnnamedFile(pid_t pid, const QString& folder) {
   for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
     char target[4096];
     const ssize_t length = ::readlink(QFile::encodeName(fds + u'/' + fd).constData(), target, sizeof target);
-    if (length > 0 && QFile::decodeName(QByteArray(target, length)).startsWith(folder + QStringLiteral("/#"))) return true;
+    if (length > 0 && QFile::decodeName(QByteArray(target, length)).startsWith(folder + QStringLiteral("/#")))
+      return true;
   }
   return false;
 }
@@ -246,9 +247,8 @@ TEST_F(FaultTest, KillInTheMiddleLeavesTheOldTextAndNothingForLong) {
     const QStringList named = c.namedTemporaries ? QStringList{"--named-temporaries"} : QStringList{};
     QProcess tracer;
     tracer.setProcessEnvironment(ToolEnvironment());
-    tracer.start(QStringLiteral("strace"),
-                 QStringList{"-f", "-o", "/dev/null", "-e", c.held, STRIKEL_FILTER_TOOL} + named +
-                     QStringList{"--backup", "ab", path});
+    tracer.start(QStringLiteral("strace"), QStringList{"-f", "-o", "/dev/null", "-e", c.held, STRIKEL_FILTER_TOOL} +
+                                               named + QStringList{"--backup", "ab", path});
     ASSERT_TRUE(tracer.waitForStarted());
     auto temporaries = [&] { return Names().filter(QRegularExpression("^\\.a\\.txt\\.saving-[A-Za-z0-9]{6}$")); };
     // Held up once the new text's file is there (and the backup, before the rename).
@@ -338,7 +338,8 @@ TEST_F(FaultTest, AFileKeepsItsOwnerAndGroupAndNeedsNoWritableFolder) {
     gid_t gid;
     mode_t mode;
   };
-  for (const Folder& f : {Folder{shared, 0, 4242, 02775}, Folder{locked, 0, 0, 0755}, Folder{cache, 65534, 65534, 0700}}) {
+  for (const Folder& f :
+       {Folder{shared, 0, 4242, 02775}, Folder{locked, 0, 0, 0755}, Folder{cache, 65534, 65534, 0700}}) {
     ASSERT_TRUE(QDir().mkpath(f.path));
     ASSERT_EQ(::chown(QFile::encodeName(f.path).constData(), f.uid, f.gid), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(f.path).constData(), f.mode), 0);
@@ -393,7 +394,8 @@ TEST_F(FaultTest, AFileKeepsItsOwnerAndGroupAndNeedsNoWritableFolder) {
   }
   EXPECT_EQ(names(shared), (QStringList{"group.txt", "other.txt"}));
   EXPECT_EQ(names(locked), QStringList{"own.txt"});
-  EXPECT_TRUE(names(cache + "/japanese-desktop-utilities").isEmpty()) << names(cache + "/japanese-desktop-utilities").join(' ').toStdString();
+  EXPECT_TRUE(names(cache + "/japanese-desktop-utilities").isEmpty())
+      << names(cache + "/japanese-desktop-utilities").join(' ').toStdString();
 
   // With the backup, a full copy of the old text, the user's own; none can be made where the
   // folder may not be written, and that file stays as it was.
@@ -401,7 +403,8 @@ TEST_F(FaultTest, AFileKeepsItsOwnerAndGroupAndNeedsNoWritableFolder) {
   write(files[2]);
   const Outcome backedUp = RunTool(asNobody, {"--backup", "ab", files[0].path, files[2].path}, cache);
   EXPECT_EQ(backedUp.exitCode, 1);
-  EXPECT_TRUE(backedUp.report.contains(files[2].path + QStringLiteral("\r\n　バックアップを作れません：アクセスが拒否されました。")))
+  EXPECT_TRUE(backedUp.report.contains(files[2].path +
+                                       QStringLiteral("\r\n　バックアップを作れません：アクセスが拒否されました。")))
       << backedUp.report.toStdString();
   EXPECT_EQ(read(files[0].path), "keep\r\nkeep too");
   EXPECT_EQ(read(files[0].path + ".bak"), kText);
@@ -447,7 +450,8 @@ TEST_F(FaultTest, ARewriteInPlaceThatFailsPutsTheOldTextBack) {
   }
 
   const QString path = Write("a.txt", kText);
-  const Outcome outcome = RunTool({"strace", "-f", "-o", "/dev/null", "-e", "inject=ftruncate:error=EIO"}, {"ab", path});
+  const Outcome outcome =
+      RunTool({"strace", "-f", "-o", "/dev/null", "-e", "inject=ftruncate:error=EIO"}, {"ab", path});
   EXPECT_EQ(outcome.exitCode, 1);
   const QStringList copies = Names().filter(QRegularExpression("^\\.a\\.txt\\.original-[A-Za-z0-9]{6}$"));
   ASSERT_EQ(copies.size(), 1) << Names().join(' ').toStdString();

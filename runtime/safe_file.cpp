@@ -208,7 +208,10 @@ class Temp {
     RemoveStaleTemporaries(folder, name);
     if (UnnamedTemporaries()) {
       fd_ = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-      if (fd_ >= 0) return 0;
+      if (fd_ >= 0) {
+        ::flock(fd_, LOCK_EX | LOCK_NB);  // for the moment it has a name (NameForRename)
+        return 0;
+      }
       // Without O_TMPFILE on this drive (or in this kernel, which sees a folder opened for writing).
       if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
     }
@@ -541,8 +544,6 @@ PreparedFile::PreparedFile(std::unique_ptr<State> state) : state_(std::move(stat
 PreparedFile::~PreparedFile() = default;
 PreparedFile::PreparedFile(PreparedFile&& other) noexcept = default;
 
-bool PreparedFile::InPlace() const { return state_->inPlace; }
-
 ReplaceResult PreparedFile::Replace(const QString& backup) {
   const QByteArray backupPath = backup.isEmpty() ? QByteArray() : Native(backup);
   ReplaceResult result = state_->inPlace ? state_->InPlace(backupPath) : state_->ByRename(backupPath);
@@ -621,8 +622,8 @@ int PreparedFile::State::Overwrite(int copyFd, bool& restored) {
   if (!error && ::fsync(out.Get()) != 0) error = errno;
   if (!error) return 0;
   off_t oldSize = 0;
-  restored = CopyContents(copyFd, out.Get(), &oldSize) == 0 && ::ftruncate(out.Get(), oldSize) == 0 &&
-             ::fsync(out.Get()) == 0;
+  restored =
+      CopyContents(copyFd, out.Get(), &oldSize) == 0 && ::ftruncate(out.Get(), oldSize) == 0 && ::fsync(out.Get()) == 0;
   return error;
 }
 

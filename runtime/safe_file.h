@@ -88,8 +88,6 @@ class PreparedFile {
   PreparedFile(PreparedFile&& other) noexcept;
   PreparedFile& operator=(PreparedFile&&) = delete;
 
-  // Whether the new contents go over the original's (see above).
-  bool InPlace() const;
   // Puts the new contents in the place of the old. With `backup`, the old contents stay under
   // that name, which must be free and in the file's folder: as the original file itself when
   // replacing (a second name of it, or the file moved aside on a drive without hard links), as a

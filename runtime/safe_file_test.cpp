@@ -8,15 +8,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
-#include <ctime>
-#include <vector>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <vector>
 
 namespace rt {
 namespace {
@@ -36,8 +36,8 @@ class SafeFileTest : public ::testing::Test {
   }
   // Every entry of the folder, hidden ones too: a left temporary file shows here.
   QStringList Entries() const {
-    return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                       QDir::Name);
+    return QDir(dir_.path())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
   }
 
   QTemporaryDir dir_;
@@ -101,13 +101,13 @@ TEST_F(SafeFileTest, ALaterRewriteRemovesOnlyStaleTemporaries) {
   };
   const Left left[] = {
       {".text.saving-Ab12Cd", true, false, true},
-      {".text.saving-Xy34Zw", false, false, false},  // new: it may be in the making right now
-      {".text.saving-Lo56Ck", true, true, false},    // its process is alive
-      {".text.saving-Ab12Cde", true, false, false},  // not a name these make
-      {".other.saving-Ab12Cd", true, false, false},  // another file's
+      {".text.saving-Xy34Zw", false, false, false},   // new: it may be in the making right now
+      {".text.saving-Lo56Ck", true, true, false},     // its process is alive
+      {".text.saving-Ab12Cde", true, false, false},   // not a name these make
+      {".other.saving-Ab12Cd", true, false, false},   // another file's
       {".text.renaming-Ab12Cd", true, false, false},  // a file itself, half-way through a rename
       {".text.original-Ab12Cd", true, false, false},  // a safety copy: maybe the only old text
-      {".text.saving-Ot78Hr", true, false, false},   // another user's (as root; else removed)
+      {".text.saving-Ot78Hr", true, false, false},    // another user's (as root; else removed)
   };
   std::vector<int> locks;
   bool otherUser = false;
