@@ -290,6 +290,43 @@ TEST_F(FaultTest, KillInTheMiddleLeavesTheOldTextAndNothingForLong) {
   }
 }
 
+// A kill while the new text goes over the old in place may leave the file half-written, so its
+// safety copy stays, whole, and no later run takes it for a stale temporary file.
+TEST_F(FaultTest, AKillDuringARewriteInPlaceLeavesTheSafetyCopy) {
+  std::string why;
+  if (!StraceWorks(why)) GTEST_SKIP() << why;
+  const QString path = Write("a.txt", kText);
+  ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(Path("other.txt")).constData()), 0);
+  QProcess tracer;
+  tracer.setProcessEnvironment(ToolEnvironment());
+  // The first piece written is the safety copy's, the second the new text over the old.
+  tracer.start(QStringLiteral("strace"), {"-f", "-o", "/dev/null", "-e", "inject=pwrite64:delay_enter=60000000:when=2",
+                                          STRIKEL_FILTER_TOOL, "ab", path});
+  ASSERT_TRUE(tracer.waitForStarted());
+  auto copies = [&] { return Names().filter(QRegularExpression("^\\.a\\.txt\\.original-[A-Za-z0-9]{6}$")); };
+  pid_t child = 0;
+  for (int i = 0; i < 2000 && (!child || copies().isEmpty()); ++i) {
+    QThread::msleep(25);
+    if (!child) child = TracedChild(tracer.processId());
+  }
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(copies().size(), 1) << Names().join(' ').toStdString();
+  ASSERT_EQ(::kill(child, SIGKILL), 0);
+  tracer.kill();
+  ASSERT_TRUE(tracer.waitForFinished(20000));
+  const QString copy = copies().value(0);
+  EXPECT_EQ(Read(copy), kText);
+  EXPECT_EQ(Read("a.txt"), kText);
+
+  const struct timespec past[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(Path(copy)).constData(), past, 0), 0);
+  const Outcome again = RunTool({}, {"ab", path});
+  EXPECT_EQ(again.exitCode, 0) << again.report.toStdString();
+  EXPECT_EQ(Read("other.txt"), "keep\r\nkeep too");
+  EXPECT_EQ(Read(copy), kText);
+  EXPECT_EQ(Names(), (QStringList{copy, "a.txt", "other.txt"}));
+}
+
 TEST_F(FaultTest, AFileTheUserMayNotWriteIsNotReplaced) {
   if (!Root()) GTEST_SKIP() << "running as another user needs root";
   // A folder anyone may write to, and in it a read-only file of the user "nobody" (65534), and

@@ -148,14 +148,16 @@ QByteArray RandomPart() {
 }
 constexpr qsizetype kRandomLength = 6;
 
-// A hidden name beside a file, ".NAME" and a marker, with the name cut short (at the start of a
-// character) so that the marker and a random part fit within any file system's limit. The
-// marker tells a user who finds one what it was for.
-QByteArray HiddenStem(const QByteArray& name, const char* marker) {
+// A name made from a file's name and a marker, cut short (at the start of a character) so that
+// the marker and a random part fit within any file system's limit. The marker tells a user who
+// finds one what it was for.
+QByteArray StemFor(const QByteArray& name, const char* marker) {
   qsizetype keep = std::min<qsizetype>(name.size(), 200);
   while (keep > 0 && keep < name.size() && (static_cast<uchar>(name[keep]) & 0xC0) == 0x80) --keep;
-  return "." + name.left(keep) + marker;
+  return name.left(keep) + marker;
 }
+// The same, hidden, for a name beside the file.
+QByteArray HiddenStem(const QByteArray& name, const char* marker) { return "." + StemFor(name, marker); }
 // New contents not yet under their name; nothing else ever goes under this marker, so a stale
 // one may go (RemoveStaleTemporaries).
 QByteArray TemporaryStem(const QByteArray& name) { return HiddenStem(name, ".saving-"); }
@@ -641,7 +643,7 @@ ReplaceResult PreparedFile::State::InPlace(const QByteArray& backup) {
     QByteArray stem = HiddenStem(NameOf(target), ".original-");
     if (!folderWritable) {
       if (const int e = MakeSafetyFolder(folder)) return {FileStatus::Error(e)};
-      stem = NameOf(target) + ".original-";
+      stem = StemFor(NameOf(target), ".original-");
     }
     if (const int e = copy.Open(folder, NameOf(target))) return {FileStatus::Error(e)};
     if (const int e = FillCopy(copy, false)) return {FileStatus::Error(e)};

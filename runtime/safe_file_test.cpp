@@ -133,6 +133,25 @@ TEST_F(SafeFileTest, ALaterRewriteRemovesOnlyStaleTemporaries) {
   for (int fd : locks) ::close(fd);
 }
 
+// The longest names still leave room for the names of temporary files and safety copies, which
+// are cut at the start of a character: as a plain rewrite on a drive without unnamed files, and
+// as a rewrite in place (a file with a second name).
+TEST_F(SafeFileTest, TheLongestNamesCanBeRewritten) {
+  const QString name(85, u'あ');  // 255 bytes in UTF-8
+  Write(name, "old");
+  UseNamedTemporariesOnly(true);
+  const FileStatus named = RewriteFile(Path(name), "new");
+  UseNamedTemporariesOnly(false);
+  EXPECT_TRUE(named.Ok()) << named.Reason().toStdString();
+  EXPECT_EQ(Read(name), "new");
+
+  ASSERT_EQ(::link(QFile::encodeName(Path(name)).constData(), QFile::encodeName(Path("second")).constData()), 0);
+  const FileStatus inPlace = RewriteFile(Path(name), "newer");
+  EXPECT_TRUE(inPlace.Ok()) << inPlace.Reason().toStdString();
+  EXPECT_EQ(Read("second"), "newer");
+  EXPECT_EQ(Entries(), (QStringList{"second", name}));
+}
+
 TEST_F(SafeFileTest, CreateNewTakesNoExistingName) {
   Write("taken", "mine");
   EXPECT_EQ(CreateNewFile(Path("taken"), "theirs").ErrorNumber(), EEXIST);
