@@ -205,11 +205,26 @@ TEST_F(FaultTest, InjectedErrorsLeaveTheFileAsItWas) {
   EXPECT_EQ(Read("a.txt.bak"), kText);
 }
 
-// The pid of the one process that strace (pid `tracer`) runs.
+// The pid of the process that strace (pid `tracer`) runs. Read it once that process is under
+// way: at its start strace forks short-lived probes of its own.
 pid_t TracedChild(qint64 tracer) {
   QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(tracer));
   if (!children.open(QIODevice::ReadOnly)) return 0;
   return static_cast<pid_t>(children.readAll().trimmed().split(' ').value(0).toInt());
+}
+
+// Waits until the killed process has let go of its files (and their locks): until it is gone or
+// a zombie. Under strace only once strace has gone too, which may otherwise hold it at its exit.
+bool WaitUntilGone(pid_t pid) {
+  for (int i = 0; i < 3000; ++i) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return true;
+    const QByteArray fields = stat.readAll();
+    const qsizetype end = fields.lastIndexOf(')');
+    if (end < 0 || end + 2 >= fields.size() || fields[end + 2] == 'Z' || fields[end + 2] == 'X') return true;
+    QThread::msleep(10);
+  }
+  return false;
 }
 
 // Whether the process holds an unnamed file of the folder open: O_TMPFILE shows in /proc as
@@ -252,22 +267,23 @@ TEST_F(FaultTest, KillInTheMiddleLeavesTheOldTextAndNothingForLong) {
     ASSERT_TRUE(tracer.waitForStarted());
     auto temporaries = [&] { return Names().filter(QRegularExpression("^\\.a\\.txt\\.saving-[A-Za-z0-9]{6}$")); };
     // Held up once the new text's file is there (and the backup, before the rename).
-    pid_t child = 0;
     bool heldUp = false;
     for (int i = 0; i < 2000 && !heldUp; ++i) {
       QThread::msleep(25);
-      if (!child) child = TracedChild(tracer.processId());
-      if (!child) continue;
       if (QByteArray(c.held).contains("rename")) {
         heldUp = Names().contains("a.txt.bak") && !temporaries().isEmpty();
       } else {
-        heldUp = c.namedTemporaries ? !temporaries().isEmpty() : HoldsUnnamedFile(child, folder_);
+        heldUp =
+            c.namedTemporaries ? !temporaries().isEmpty() : HoldsUnnamedFile(TracedChild(tracer.processId()), folder_);
       }
     }
     ASSERT_TRUE(heldUp) << Names().join(' ').toStdString();
+    const pid_t child = TracedChild(tracer.processId());
+    ASSERT_GT(child, 0);
     ASSERT_EQ(::kill(child, SIGKILL), 0);
-    tracer.kill();  // strace itself may sit out the delay; the tool is gone already
+    tracer.kill();  // strace itself may sit out the delay
     ASSERT_TRUE(tracer.waitForFinished(20000));
+    ASSERT_TRUE(WaitUntilGone(child));
     EXPECT_EQ(Read("a.txt"), kText);
     if (Names().contains("a.txt.bak")) {
       EXPECT_EQ(Read("a.txt.bak"), kText);
@@ -304,16 +320,14 @@ TEST_F(FaultTest, AKillDuringARewriteInPlaceLeavesTheSafetyCopy) {
                                           STRIKEL_FILTER_TOOL, "ab", path});
   ASSERT_TRUE(tracer.waitForStarted());
   auto copies = [&] { return Names().filter(QRegularExpression("^\\.a\\.txt\\.original-[A-Za-z0-9]{6}$")); };
-  pid_t child = 0;
-  for (int i = 0; i < 2000 && (!child || copies().isEmpty()); ++i) {
-    QThread::msleep(25);
-    if (!child) child = TracedChild(tracer.processId());
-  }
-  ASSERT_GT(child, 0);
+  for (int i = 0; i < 2000 && copies().isEmpty(); ++i) QThread::msleep(25);
   ASSERT_EQ(copies().size(), 1) << Names().join(' ').toStdString();
+  const pid_t child = TracedChild(tracer.processId());
+  ASSERT_GT(child, 0);
   ASSERT_EQ(::kill(child, SIGKILL), 0);
   tracer.kill();
   ASSERT_TRUE(tracer.waitForFinished(20000));
+  ASSERT_TRUE(WaitUntilGone(child));
   const QString copy = copies().value(0);
   EXPECT_EQ(Read(copy), kText);
   EXPECT_EQ(Read("a.txt"), kText);
