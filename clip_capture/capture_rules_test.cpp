@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -182,6 +184,64 @@ TEST_F(FolderTest, AFullDiskLeavesNoHalfWrittenFile) {
   EXPECT_EQ(result.status.ErrorNumber(), ENOSPC);
   EXPECT_TRUE(Entries(Path("small")).isEmpty()) << Entries(Path("small")).join(' ').toStdString();
   ::umount(small.constData());
+}
+
+// A drive without hard links (FAT, exFAT: USB sticks and SD cards), and one that refuses the
+// rename without replacing too (some network shares), as this kernel has no FAT: the faults are
+// injected into a driver of the save with strace, and the temporary files are named ones, as on
+// such drives.
+TEST_F(FolderTest, SavesToDrivesWithoutHardLinksAndNeverReplaces) {
+  QProcess probe;
+  probe.start(QStringLiteral("strace"), {"-o", "/dev/null", "true"});
+  if (!probe.waitForFinished(20000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
+    GTEST_SKIP() << "strace is missing or may not trace here (scripts/deps test installs it)";
+  }
+  struct Case {
+    const char* what;
+    QStringList injections;  // strace -e arguments
+    int exitCode;
+    QStringList entries;  // afterwards, beside SS001.bmp, which was there before
+  };
+  const Case cases[] = {
+      {"no hard links: renamed without replacing", {"inject=link:error=EPERM"}, 0, {"SS001.bmp", "SS002.bmp"}},
+      {"no hard links, no rename without replacing: created exclusively",
+       {"inject=link:error=EPERM", "inject=renameat2:error=EINVAL"},
+       0,
+       {"SS001.bmp", "SS002.bmp"}},
+      {"the exclusive file cannot be filled: it goes again",
+       {"inject=link:error=EPERM", "inject=renameat2:error=EINVAL", "inject=pwrite64:error=ENOSPC"},
+       1,
+       {"SS001.bmp"}},
+      // The picture is saved, but its temporary name will not go: it must not stay as a hidden
+      // second name of the picture (deleting the picture would not delete it).
+      {"the temporary name cannot be removed", {"inject=unlink:error=EIO:when=1"}, 0, {"SS001.bmp", "SS002.bmp"}},
+  };
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));  // not under strace
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const QString& name : Entries()) QFile::remove(Path(name));
+    Write("SS001.bmp", "mine");
+    QStringList arguments = {"-f", "-o", "/dev/null"};
+    for (const QString& injection : c.injections) arguments << "-e" << injection;
+    arguments << VORNICK_SAVE_TOOL << "--named-temporaries" << dir_.path();
+    QProcess tool;
+    tool.setProcessEnvironment(environment);
+    tool.start(QStringLiteral("strace"), arguments);
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    const QString output = QString::fromUtf8(tool.readAllStandardOutput());
+    EXPECT_EQ(tool.exitCode(), c.exitCode) << output.toStdString();
+    EXPECT_EQ(Entries(), c.entries) << output.toStdString();
+    EXPECT_EQ(Read("SS001.bmp"), "mine");
+    if (c.exitCode == 0) {
+      EXPECT_EQ(Read("SS002.bmp"), "BM picture");
+      struct stat st {};
+      ASSERT_EQ(::stat(QFile::encodeName(Path("SS002.bmp")).constData(), &st), 0);
+      EXPECT_EQ(st.st_nlink, 1u);
+    } else {
+      EXPECT_TRUE(output.contains(QStringLiteral("ディスクの空き領域が足りません。"))) << output.toStdString();
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,17 +8,20 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace strikel {
 namespace {
@@ -72,7 +75,7 @@ class FaultTest : public ::testing::Test {
     QString report;
   };
   // Runs the filter tool, under `wrapper` (strace or setpriv and their arguments) if given.
-  static Outcome RunTool(QStringList wrapper, const QStringList& toolArguments) {
+  static Outcome RunTool(QStringList wrapper, const QStringList& toolArguments, const QString& cacheFolder = {}) {
     QStringList arguments = toolArguments;
     QString program = QStringLiteral(STRIKEL_FILTER_TOOL);
     if (!wrapper.isEmpty()) {
@@ -80,7 +83,9 @@ class FaultTest : public ::testing::Test {
       program = wrapper.front();
     }
     QProcess process;
-    process.setProcessEnvironment(ToolEnvironment());
+    QProcessEnvironment environment = ToolEnvironment();
+    if (!cacheFolder.isEmpty()) environment.insert(QStringLiteral("XDG_CACHE_HOME"), cacheFolder);
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     process.waitForFinished(60000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
@@ -156,6 +161,7 @@ TEST_F(FaultTest, InjectedErrorsLeaveTheFileAsItWas) {
     bool backup;
     bool pathOnly;  // count only the calls on the file itself
     const char* reason;
+    bool namedTemporaries = false;
   };
   const Case cases[] = {
       {"reading the file", {"inject=read:error=EIO:when=1"}, true, true, "読み込めません：ディスクの読み書き"},
@@ -164,13 +170,14 @@ TEST_F(FaultTest, InjectedErrorsLeaveTheFileAsItWas) {
       {"flushing it to disk", {"inject=fsync:error=EIO:when=1"}, true, false, "書き込めません"},
       // The backup is made, then the new text cannot take the name: the backup goes again.
       {"giving it the name", {"inject=rename:error=EIO:when=1"}, true, false, "書き込めません"},
-      // No second names here: the file moves aside, the new text cannot take the name, the file
-      // moves back.
+      // No second names here, and no unnamed files: the file moves aside, the new text cannot
+      // take the name, the file moves back.
       {"a drive without hard links",
-       {"inject=link:error=EPERM:when=1", "inject=renameat2:error=EIO:when=2"},
+       {"inject=link:error=EPERM", "inject=renameat2:error=EIO:when=2"},
        true,
        false,
-       "書き込めません"},
+       "書き込めません",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -180,6 +187,7 @@ TEST_F(FaultTest, InjectedErrorsLeaveTheFileAsItWas) {
     for (const QString& injection : c.injections) strace << "-e" << injection;
     QStringList arguments = {"ab", path};
     if (c.backup) arguments.prepend(QStringLiteral("--backup"));
+    if (c.namedTemporaries) arguments.prepend(QStringLiteral("--named-temporaries"));
     const Outcome outcome = RunTool(strace, arguments);
     EXPECT_EQ(outcome.exitCode, 1) << outcome.report.toStdString();
     EXPECT_TRUE(outcome.report.contains(QString::fromUtf8(c.reason))) << outcome.report.toStdString();
@@ -190,52 +198,147 @@ TEST_F(FaultTest, InjectedErrorsLeaveTheFileAsItWas) {
 
   // On a drive without hard links the backup still works, by moving the file aside.
   const QString path = Write("a.txt", kText);
-  const Outcome outcome =
-      RunTool({"strace", "-f", "-o", "/dev/null", "-e", "inject=link:error=EPERM:when=1"}, {"--backup", "ab", path});
+  const Outcome outcome = RunTool({"strace", "-f", "-o", "/dev/null", "-e", "inject=link:error=EPERM"},
+                                  {"--named-temporaries", "--backup", "ab", path});
   EXPECT_EQ(outcome.exitCode, 0) << outcome.report.toStdString();
   EXPECT_EQ(Read("a.txt"), "keep\r\nkeep too");
   EXPECT_EQ(Read("a.txt.bak"), kText);
 }
 
-// The pid of the one process that strace (pid `tracer`) runs.
+// The pid of the process that strace (pid `tracer`) runs. Read it once that process is under
+// way: at its start strace forks short-lived probes of its own.
 pid_t TracedChild(qint64 tracer) {
   QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(tracer));
   if (!children.open(QIODevice::ReadOnly)) return 0;
   return static_cast<pid_t>(children.readAll().trimmed().split(' ').value(0).toInt());
 }
 
-TEST_F(FaultTest, KillInTheMiddleLeavesTheOldText) {
+// Waits until the killed process has let go of its files (and their locks): until it is gone or
+// a zombie. Under strace only once strace has gone too, which may otherwise hold it at its exit.
+bool WaitUntilGone(pid_t pid) {
+  for (int i = 0; i < 3000; ++i) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return true;
+    const QByteArray fields = stat.readAll();
+    const qsizetype end = fields.lastIndexOf(')');
+    if (end < 0 || end + 2 >= fields.size() || fields[end + 2] == 'Z' || fields[end + 2] == 'X') return true;
+    QThread::msleep(10);
+  }
+  return false;
+}
+
+// Whether the process holds an unnamed file of the folder open: O_TMPFILE shows in /proc as
+// "FOLDER/#INODE (deleted)".
+bool HoldsUnnamedFile(pid_t pid, const QString& folder) {
+  const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+  for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+    char target[4096];
+    const ssize_t length = ::readlink(QFile::encodeName(fds + u'/' + fd).constData(), target, sizeof target);
+    if (length > 0 && QFile::decodeName(QByteArray(target, length)).startsWith(folder + QStringLiteral("/#")))
+      return true;
+  }
+  return false;
+}
+
+TEST_F(FaultTest, KillInTheMiddleLeavesTheOldTextAndNothingForLong) {
   std::string why;
   if (!StraceWorks(why)) GTEST_SKIP() << why;
-  // Held up while writing the new text, or just before it takes the file's name (the backup
-  // made by then), and killed there.
-  for (const char* held : {"inject=write:delay_enter=20000000:when=1", "inject=rename:delay_enter=20000000:when=1"}) {
-    SCOPED_TRACE(held);
-    folder_ = base_.filePath(QString::fromLatin1(held).section(':', 0, 0).section('=', 1));
+  struct Case {
+    const char* what;
+    const char* held;       // held up there for a minute, and killed
+    bool namedTemporaries;  // as on a drive without unnamed files
+  };
+  const Case cases[] = {
+      {"writing the new text", "inject=write:delay_enter=60000000:when=1", false},
+      {"just before the new text takes the name", "inject=rename:delay_enter=60000000:when=1", false},
+      {"writing the new text on a drive without unnamed files", "inject=write:delay_enter=60000000:when=1", true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder_ = base_.filePath(QString::number(++n));
     QDir().mkpath(folder_);
     const QString path = Write("a.txt", kText);
+    const QStringList named = c.namedTemporaries ? QStringList{"--named-temporaries"} : QStringList{};
     QProcess tracer;
     tracer.setProcessEnvironment(ToolEnvironment());
-    tracer.start(QStringLiteral("strace"),
-                 {"-f", "-o", "/dev/null", "-e", held, STRIKEL_FILTER_TOOL, "--backup", "ab", path});
+    tracer.start(QStringLiteral("strace"), QStringList{"-f", "-o", "/dev/null", "-e", c.held, STRIKEL_FILTER_TOOL} +
+                                               named + QStringList{"--backup", "ab", path});
     ASSERT_TRUE(tracer.waitForStarted());
-    // Wait until the new text's temporary file is there: the tool is then held up.
+    auto temporaries = [&] { return Names().filter(QRegularExpression("^\\.a\\.txt\\.saving-[A-Za-z0-9]{6}$")); };
+    // Held up once the new text's file is there (and the backup, before the rename).
     bool heldUp = false;
-    for (int i = 0; i < 200 && !heldUp; ++i) {
+    for (int i = 0; i < 2000 && !heldUp; ++i) {
       QThread::msleep(25);
-      heldUp = Names().size() >= 2 && (QByteArray(held).contains("write") || Names().contains("a.txt.bak"));
+      if (QByteArray(c.held).contains("rename")) {
+        heldUp = Names().contains("a.txt.bak") && !temporaries().isEmpty();
+      } else {
+        heldUp =
+            c.namedTemporaries ? !temporaries().isEmpty() : HoldsUnnamedFile(TracedChild(tracer.processId()), folder_);
+      }
     }
     ASSERT_TRUE(heldUp) << Names().join(' ').toStdString();
     const pid_t child = TracedChild(tracer.processId());
     ASSERT_GT(child, 0);
     ASSERT_EQ(::kill(child, SIGKILL), 0);
-    tracer.kill();  // strace itself may sit out the delay; the tool is gone already
+    tracer.kill();  // strace itself may sit out the delay
     ASSERT_TRUE(tracer.waitForFinished(20000));
+    ASSERT_TRUE(WaitUntilGone(child));
     EXPECT_EQ(Read("a.txt"), kText);
     if (Names().contains("a.txt.bak")) {
       EXPECT_EQ(Read("a.txt.bak"), kText);
     }
+    // An unnamed file goes with the process. A named one stays until a later run finds it,
+    // locked by no one and unchanged for a while; here it is made older.
+    const QStringList left = temporaries();
+    EXPECT_EQ(Names().size(), 1 + Names().contains("a.txt.bak") + left.size()) << Names().join(' ').toStdString();
+    if (!c.namedTemporaries && !QByteArray(c.held).contains("rename")) {
+      EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+      continue;
+    }
+    ASSERT_EQ(left.size(), 1) << Names().join(' ').toStdString();
+    const struct timespec past[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(Path(left[0])).constData(), past, 0), 0);
+    const Outcome again = RunTool({}, named + QStringList{"ab", path});
+    EXPECT_EQ(again.exitCode, 0) << again.report.toStdString();
+    EXPECT_EQ(Read("a.txt"), "keep\r\nkeep too");
+    EXPECT_TRUE(temporaries().isEmpty()) << Names().join(' ').toStdString();
   }
+}
+
+// A kill while the new text goes over the old in place may leave the file half-written, so its
+// safety copy stays, whole, and no later run takes it for a stale temporary file.
+TEST_F(FaultTest, AKillDuringARewriteInPlaceLeavesTheSafetyCopy) {
+  std::string why;
+  if (!StraceWorks(why)) GTEST_SKIP() << why;
+  const QString path = Write("a.txt", kText);
+  ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(Path("other.txt")).constData()), 0);
+  QProcess tracer;
+  tracer.setProcessEnvironment(ToolEnvironment());
+  // The first piece written is the safety copy's, the second the new text over the old.
+  tracer.start(QStringLiteral("strace"), {"-f", "-o", "/dev/null", "-e", "inject=pwrite64:delay_enter=60000000:when=2",
+                                          STRIKEL_FILTER_TOOL, "ab", path});
+  ASSERT_TRUE(tracer.waitForStarted());
+  auto copies = [&] { return Names().filter(QRegularExpression("^\\.a\\.txt\\.original-[A-Za-z0-9]{6}$")); };
+  for (int i = 0; i < 2000 && copies().isEmpty(); ++i) QThread::msleep(25);
+  ASSERT_EQ(copies().size(), 1) << Names().join(' ').toStdString();
+  const pid_t child = TracedChild(tracer.processId());
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(::kill(child, SIGKILL), 0);
+  tracer.kill();
+  ASSERT_TRUE(tracer.waitForFinished(20000));
+  ASSERT_TRUE(WaitUntilGone(child));
+  const QString copy = copies().value(0);
+  EXPECT_EQ(Read(copy), kText);
+  EXPECT_EQ(Read("a.txt"), kText);
+
+  const struct timespec past[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(Path(copy)).constData(), past, 0), 0);
+  const Outcome again = RunTool({}, {"ab", path});
+  EXPECT_EQ(again.exitCode, 0) << again.report.toStdString();
+  EXPECT_EQ(Read("other.txt"), "keep\r\nkeep too");
+  EXPECT_EQ(Read(copy), kText);
+  EXPECT_EQ(Names(), (QStringList{copy, "a.txt", "other.txt"}));
 }
 
 TEST_F(FaultTest, AFileTheUserMayNotWriteIsNotReplaced) {
@@ -270,6 +373,142 @@ TEST_F(FaultTest, AFileTheUserMayNotWriteIsNotReplaced) {
   ASSERT_EQ(::stat(QFile::encodeName(open).constData(), &st), 0);
   EXPECT_EQ(st.st_uid, 65534u);
   EXPECT_EQ(st.st_gid, 65534u);
+}
+
+// What a file is besides its text stays as it was, for an ordinary user too: a file of a shared
+// folder that belongs to someone else, or to a group the user is not in, and the user's own file
+// in a folder the user may not write. A new file could not have them, so the text goes in place.
+TEST_F(FaultTest, AFileKeepsItsOwnerAndGroupAndNeedsNoWritableFolder) {
+  if (!Root()) GTEST_SKIP() << "running as another user needs root";
+  // The user "nobody" (65534) in the group 4242 of the shared folder; the group 4243 is not theirs.
+  ASSERT_EQ(::chmod(QFile::encodeName(base_.path()).constData(), 0755), 0);
+  const QString shared = base_.filePath("shared"), locked = base_.filePath("locked"), cache = base_.filePath("cache");
+  struct Folder {
+    QString path;
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+  };
+  for (const Folder& f :
+       {Folder{shared, 0, 4242, 02775}, Folder{locked, 0, 0, 0755}, Folder{cache, 65534, 65534, 0700}}) {
+    ASSERT_TRUE(QDir().mkpath(f.path));
+    ASSERT_EQ(::chown(QFile::encodeName(f.path).constData(), f.uid, f.gid), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(f.path).constData(), f.mode), 0);
+  }
+  struct File {
+    QString path;
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+  };
+  const File files[] = {{shared + "/group.txt", 0, 4242, 0664},
+                        {shared + "/other.txt", 0, 4243, 0666},
+                        {locked + "/own.txt", 65534, 65534, 0644}};
+  auto stat = [](const QString& path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st;
+  };
+  auto write = [&](const File& f) {
+    QFile file(f.path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(kText);
+    file.close();
+    ASSERT_EQ(::chown(QFile::encodeName(f.path).constData(), f.uid, f.gid), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(f.path).constData(), f.mode), 0);
+  };
+  auto read = [](const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+  };
+  auto names = [](const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  };
+  std::vector<ino_t> inodes;
+  for (const File& f : files) {
+    write(f);
+    inodes.push_back(stat(f.path).st_ino);
+  }
+  const QStringList asNobody = {"setpriv", "--reuid=65534", "--regid=65534", "--groups=4242"};
+  if (RunTool(asNobody, {}).exitCode != 2) GTEST_SKIP() << "the user nobody cannot run the tool here";
+
+  const Outcome outcome = RunTool(asNobody, {"ab", files[0].path, files[1].path, files[2].path}, cache);
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.report.toStdString();
+  for (std::size_t i = 0; i < std::size(files); ++i) {
+    SCOPED_TRACE(files[i].path.toStdString());
+    const struct stat st = stat(files[i].path);
+    EXPECT_EQ(read(files[i].path), "keep\r\nkeep too");
+    EXPECT_EQ(st.st_ino, inodes[i]);
+    EXPECT_EQ(st.st_uid, files[i].uid);
+    EXPECT_EQ(st.st_gid, files[i].gid);
+    EXPECT_EQ(st.st_mode & 07777, files[i].mode);
+  }
+  EXPECT_EQ(names(shared), (QStringList{"group.txt", "other.txt"}));
+  EXPECT_EQ(names(locked), QStringList{"own.txt"});
+  EXPECT_TRUE(names(cache + "/japanese-desktop-utilities").isEmpty())
+      << names(cache + "/japanese-desktop-utilities").join(' ').toStdString();
+
+  // With the backup, a full copy of the old text, the user's own; none can be made where the
+  // folder may not be written, and that file stays as it was.
+  write(files[0]);
+  write(files[2]);
+  const Outcome backedUp = RunTool(asNobody, {"--backup", "ab", files[0].path, files[2].path}, cache);
+  EXPECT_EQ(backedUp.exitCode, 1);
+  EXPECT_TRUE(backedUp.report.contains(files[2].path +
+                                       QStringLiteral("\r\n　バックアップを作れません：アクセスが拒否されました。")))
+      << backedUp.report.toStdString();
+  EXPECT_EQ(read(files[0].path), "keep\r\nkeep too");
+  EXPECT_EQ(read(files[0].path + ".bak"), kText);
+  EXPECT_EQ(stat(files[0].path).st_ino, inodes[0]);
+  EXPECT_EQ(stat(files[0].path).st_nlink, 1u);
+  EXPECT_EQ(stat(files[0].path + ".bak").st_uid, 65534u);
+  EXPECT_EQ(read(files[2].path), kText);
+  EXPECT_EQ(names(locked), QStringList{"own.txt"});
+}
+
+// A rewrite in place (here of a file with a second name) that fails half-way writes the old text
+// back from its safety copy, and removes the copy; only when that fails too does the copy stay,
+// and the report says where it is.
+TEST_F(FaultTest, ARewriteInPlaceThatFailsPutsTheOldTextBack) {
+  std::string why;
+  if (!StraceWorks(why)) GTEST_SKIP() << why;
+  struct Case {
+    const char* what;
+    const char* injection;
+    bool backup;
+  };
+  const Case cases[] = {
+      {"cutting the file to its new length", "inject=ftruncate:error=EIO:when=1", false},
+      {"syncing the new text", "inject=fsync:error=EIO:when=2", false},
+      {"with the backup", "inject=ftruncate:error=EIO:when=1", true},
+  };
+  const QByteArray other = QFile::encodeName(Path("other.txt"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = Write("a.txt", kText);
+    ::unlink(other.constData());
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), other.constData()), 0);
+    QStringList arguments = {"ab", path};
+    if (c.backup) arguments.prepend(QStringLiteral("--backup"));
+    const Outcome outcome = RunTool({"strace", "-f", "-o", "/dev/null", "-e", c.injection}, arguments);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_TRUE(outcome.report.contains(QStringLiteral("書き込めません：ディスクの読み書きでエラーが起きました。")))
+        << outcome.report.toStdString();
+    EXPECT_TRUE(outcome.report.contains(QStringLiteral("これらのファイルは元のままです。")));
+    EXPECT_EQ(Read("a.txt"), kText);
+    EXPECT_EQ(Read("other.txt"), kText);
+    EXPECT_EQ(Names(), (QStringList{"a.txt", "other.txt"}));
+  }
+
+  const QString path = Write("a.txt", kText);
+  const Outcome outcome =
+      RunTool({"strace", "-f", "-o", "/dev/null", "-e", "inject=ftruncate:error=EIO"}, {"ab", path});
+  EXPECT_EQ(outcome.exitCode, 1);
+  const QStringList copies = Names().filter(QRegularExpression("^\\.a\\.txt\\.original-[A-Za-z0-9]{6}$"));
+  ASSERT_EQ(copies.size(), 1) << Names().join(' ').toStdString();
+  EXPECT_EQ(Read(copies[0]), kText);
+  EXPECT_TRUE(outcome.report.contains(QStringLiteral("元の内容は %1 にあります。").arg(Path(copies[0]))))
+      << outcome.report.toStdString();
 }
 
 }  // namespace

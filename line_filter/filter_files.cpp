@@ -19,15 +19,6 @@ using rt::FileStatus;
 
 QByteArray Native(const QString& path) { return QFile::encodeName(path); }
 
-bool SameFile(const QByteArray& a, const QByteArray& b) {
-  struct stat sa, sb;
-  return ::lstat(a.constData(), &sa) == 0 && ::lstat(b.constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
-
-// The errors of link() that mean the file system (or this file) takes no second name.
-bool NoHardLinks(int error) { return error == EPERM || error == EOPNOTSUPP || error == EMLINK || error == ENOSYS; }
-
 class OneFile {
  public:
   OneFile(const QString& path, const FilterOptions& options, bool keepBackup, rt::CodePage codePage)
@@ -63,11 +54,15 @@ class OneFile {
         }
         return Fail(filter.Problem() == TextProblem::NoRoundTrip ? Failure::NoRoundTrip : Failure::InvalidText);
       }
-      if (!keepBackup_) {
-        if (const FileStatus replaced = prepared->Replace(); !replaced) return Fail(Failure::CannotWrite, replaced);
-        return std::nullopt;
+      const rt::ReplaceResult replaced = prepared->Replace(keepBackup_ ? failure_.backupPath : QString());
+      if (replaced.Ok()) return std::nullopt;
+      if (!replaced.originalAt.isEmpty()) {
+        failure_.onlyInBackup = true;
+        failure_.backupPath = replaced.originalAt;
       }
-      return BackUpAndReplace(*prepared);
+      if (!replaced.backupFailed) return Fail(Failure::CannotWrite, replaced.status);
+      if (replaced.status.ErrorNumber() == EEXIST) return Fail(Failure::BackupExists);
+      return Fail(Failure::CannotBackUp, replaced.status);
     } catch (const std::bad_alloc&) {
       return Fail(Failure::TooLarge);  // a line longer than the memory can hold
     }
@@ -78,34 +73,6 @@ class OneFile {
     failure_.failure = failure;
     failure_.status = status;
     return failure_;
-  }
-
-  // The backup is a second name for the file as it is (link() never replaces a name), and the
-  // new text then takes the file's own name in one rename: at every moment the old text is under
-  // one of the two names, and the backup keeps the old file's mode, owner and times.
-  std::optional<FileFailure> BackUpAndReplace(rt::PreparedFile& prepared) {
-    if (::link(target_.constData(), backup_.constData()) == 0) {
-      const FileStatus replaced = prepared.Replace();
-      if (replaced) return std::nullopt;
-      // Nothing changed, so the backup goes again; not if it no longer is the file itself.
-      if (SameFile(target_, backup_)) ::unlink(backup_.constData());
-      return Fail(Failure::CannotWrite, replaced);
-    }
-    const int error = errno;
-    if (error == EEXIST) return Fail(Failure::BackupExists);
-    if (!NoHardLinks(error)) return Fail(Failure::CannotBackUp, FileStatus::Error(error));
-
-    // A file system without second names: move the file aside, then give the new text its name,
-    // and move the old one back if that fails.
-    const QString target = QFile::decodeName(target_);
-    if (const FileStatus moved = rt::RenameNoReplace(target, failure_.backupPath); !moved) {
-      return Fail(moved.ErrorNumber() == EEXIST ? Failure::BackupExists : Failure::CannotBackUp, moved);
-    }
-    if (const FileStatus named = prepared.TakeFreeName(); !named) {
-      if (!rt::RenameNoReplace(failure_.backupPath, target)) failure_.onlyInBackup = true;
-      return Fail(Failure::CannotWrite, named);
-    }
-    return std::nullopt;
   }
 
   const FilterOptions& options_;

@@ -27,7 +27,8 @@ struct FileFailure {
   Failure failure;
   rt::FileStatus status;  // the system's reason, where there is one
   QString backupPath;     // the backup's path, with the backup on
-  // The file could not be put back after the backup moved it aside: its text is in the backup.
+  // The file's old text could not be put back under its name: it is in the backup, or in the
+  // safety copy of a rewrite in place, at backupPath.
   bool onlyInBackup = false;
 };
 
@@ -36,12 +37,13 @@ struct RunReport {
   std::vector<FileFailure> failures;
 };
 
-// Filters every file of `paths` in order (see StreamFilter) and writes each back in place,
-// atomically, keeping its mode and owner: the file is read a piece at a time and its new text
-// takes its name only once whole and on disk. A failing file stays as it was and the run goes on with
-// the next. A symbolic link is followed: the file it names is filtered, and with `keepBackup` the
-// backup is that file's path with ".bak" appended, beside it. An existing backup is never
-// replaced; that file is left as it is. An empty search text touches no file.
+// Filters every file of `paths` in order (see StreamFilter) and writes each back, keeping what it
+// was (owner, group, mode, ACL, attributes, hard links): the file is read a piece at a time and
+// its new text takes its name only once whole and on disk, or, where a new file could not be all
+// that, goes over the old text after a safety copy (see rt::PreparedFile). A failing file stays
+// as it was and the run goes on with the next. A symbolic link is followed: the file it names is filtered, and with
+// `keepBackup` the backup is that file's path with ".bak" appended, beside it. An existing backup is never replaced;
+// that file is left as it is. An empty search text touches no file.
 //   FilterFiles({"/tmp/a.txt"}, {u"ab", u"\r\n"}, true, rt::CodePage::Utf8)
 //     filters /tmp/a.txt and leaves its old bytes in /tmp/a.txt.bak
 RunReport FilterFiles(const QStringList& paths, const FilterOptions& options, bool keepBackup,

@@ -4,12 +4,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <cstring>
 
 namespace strikel {
 namespace {
@@ -108,6 +111,67 @@ TEST_F(FilterFilesTest, FilesThatCannotBeDoneStayAsTheyWere) {
   EXPECT_EQ(Read("bad.txt"), "ab\r\n\xff\r\n");
   EXPECT_EQ(Names(), (QStringList{"bad.txt", "folder", "good.txt", "good.txt.bak", "pipe", "taken.txt",
                                   "taken.txt.bak"}));  // no backup of a file not filtered
+}
+
+// A file with a second name keeps it: both names show the new text, and the backup is a copy of
+// its own rather than a third name of the file.
+TEST_F(FilterFilesTest, AFileWithASecondNameKeepsIt) {
+  for (bool backup : {false, true}) {
+    SCOPED_TRACE(backup ? "with the backup" : "without the backup");
+    for (const QString& name : Names()) QFile::remove(Path(name));
+    const QByteArray old("ab\r\nkeep\r\n");
+    const QString path = Write("a.txt", old, 0640);
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(Path("elsewhere.txt")).constData()), 0);
+    const ino_t inode = Stat("a.txt").st_ino;
+
+    const RunReport report = FilterFiles({path}, kAb, backup, CodePage::Utf8);
+    EXPECT_EQ(report.filtered, 1);
+    EXPECT_EQ(Read("a.txt"), "keep\r\n");
+    EXPECT_EQ(Read("elsewhere.txt"), "keep\r\n");
+    EXPECT_EQ(Stat("a.txt").st_ino, inode);
+    EXPECT_EQ(Stat("a.txt").st_nlink, 2u);
+    if (backup) {
+      EXPECT_EQ(Read("a.txt.bak"), old);
+      EXPECT_NE(Stat("a.txt.bak").st_ino, inode);
+      EXPECT_EQ(Stat("a.txt.bak").st_mode & 07777, 0640u);
+    }
+    const QStringList expected =
+        backup ? QStringList{"a.txt", "a.txt.bak", "elsewhere.txt"} : QStringList{"a.txt", "elsewhere.txt"};
+    EXPECT_EQ(Names(), expected);
+  }
+}
+
+// ACL entries and extended attributes stay, and an ACL that the folder hands down to new files
+// does not come with the rewrite; the file is still replaced in one rename, which loses nothing.
+TEST_F(FilterFilesTest, AclAndExtendedAttributesStay) {
+  const QString path = Write("a.txt", "ab\r\nkeep\r\n", 0640);
+  const QString plain = Write("plain.txt", "ab\r\nkeep\r\n", 0640);
+  auto run = [](const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+  };
+  if (!run("setfacl", {"-m", "u:65534:rw", path}) || !run("setfacl", {"-d", "-m", "u:65534:r", dir_.path()}) ||
+      ::setxattr(QFile::encodeName(path).constData(), "user.comment", "大事", std::strlen("大事"), 0) != 0) {
+    GTEST_SKIP() << "no ACLs or user attributes here, or setfacl is missing (scripts/deps test installs acl)";
+  }
+  auto attribute = [this](const QString& name, const char* key) {
+    char value[256];
+    const ssize_t size = ::getxattr(QFile::encodeName(Path(name)).constData(), key, value, sizeof value);
+    return size < 0 ? QByteArray("(none)") : QByteArray(value, size);
+  };
+  const QByteArray acl = attribute("a.txt", "system.posix_acl_access");
+  const ino_t inode = Stat("a.txt").st_ino;
+
+  const RunReport report = FilterFiles({path, plain}, kAb, false, CodePage::Utf8);
+  EXPECT_EQ(report.filtered, 2);
+  EXPECT_EQ(Read("a.txt"), "keep\r\n");
+  EXPECT_NE(Stat("a.txt").st_ino, inode);
+  EXPECT_EQ(attribute("a.txt", "system.posix_acl_access"), acl);
+  EXPECT_EQ(attribute("a.txt", "user.comment"), "大事");
+  EXPECT_EQ(Stat("a.txt").st_mode & 07777, 0660u);  // the group bits show the ACL's mask
+  EXPECT_EQ(attribute("plain.txt", "system.posix_acl_access"), "(none)");
+  EXPECT_EQ(Stat("plain.txt").st_mode & 07777, 0640u);
 }
 
 TEST_F(FilterFilesTest, SymbolicLinkWritesThroughToTheFileItNames) {

@@ -1,6 +1,7 @@
 // A small driver of the filter run, for the tests that break its file operations from outside
 // (injected errors, a kill in the middle, dropped privileges):
-//   strikel_filter_tool [--backup] SEARCH FILE...      CR LF lines, exact, UTF-8
+//   strikel_filter_tool [--named-temporaries] [--backup] SEARCH FILE...   CR LF lines, exact, UTF-8
+// (--named-temporaries: as on a drive without unnamed temporary files)
 // prints the closing report and exits with 0 when every file was done, 1 otherwise.
 #include "filter_files.h"
 
@@ -11,10 +12,14 @@
 
 int main(int argc, char** argv) {
   int at = 1;
+  if (at < argc && std::strcmp(argv[at], "--named-temporaries") == 0) {
+    rt::UseNamedTemporariesOnly(true);
+    ++at;
+  }
   const bool backup = at < argc && std::strcmp(argv[at], "--backup") == 0;
   if (backup) ++at;
   if (at >= argc) {
-    std::fprintf(stderr, "usage: strikel_filter_tool [--backup] SEARCH FILE...\n");
+    std::fprintf(stderr, "usage: strikel_filter_tool [--named-temporaries] [--backup] SEARCH FILE...\n");
     return 2;
   }
   const QString search = QString::fromUtf8(argv[at++]);

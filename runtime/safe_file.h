@@ -1,12 +1,14 @@
 // File operations that never lose the user's data: a rename that never replaces, a whole-file
-// rewrite that is atomic, a new file that never takes an existing name, and the checks of a file
-// name. Every failure comes back with the system's reason, for a message in Japanese.
+// rewrite that keeps the file what it was (owner, links, attributes), a new file that never takes
+// an existing name, and the checks of a file name. Every failure comes back with the system's
+// reason, for a message in Japanese.
 #pragma once
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace rt {
@@ -41,10 +43,8 @@ FileStatus RenameNoReplace(const QString& from, const QString& to);
 // Reads a whole regular file; a folder gives EISDIR, a pipe or device kNotRegularFile at once.
 FileStatus ReadWholeFile(const QString& path, QByteArray& contents);
 
-// Replaces the contents of an existing file atomically: the new text is written whole into a
-// temporary file in the same folder, flushed to disk, given the original's mode and owner, and
-// renamed over the original; the folder is synced. On any failure the original is untouched and
-// no temporary file is left. A symbolic link is followed: its target is rewritten.
+// Replaces the contents of an existing file, as PrepareRewrite and PreparedFile::Replace do.
+// A symbolic link is followed: its target is rewritten.
 FileStatus RewriteFile(const QString& path, QByteArrayView contents);
 
 // What a rewrite in pieces (PrepareRewrite) feeds the file's bytes through.
@@ -60,24 +60,43 @@ class RewriteFilter {
   virtual std::optional<QByteArrayView> Finish() = 0;
 };
 
-// The new contents of a file, whole and on disk under a temporary name beside it, with the
-// original's mode and owner. The temporary file removes itself unless it is given the file's name.
+struct ReplaceResult {
+  FileStatus status;
+  bool backupFailed = false;  // the backup could not be made (EEXIST: its name is taken)
+  // Where the old contents are when they could not be put back under the file's own name (the
+  // backup, or the safety copy of a rewrite in place); empty when the file is as it was.
+  QString originalAt;
+  bool Ok() const { return status.Ok(); }
+};
+
+// The new contents of a file, whole, ready to take the place of the old ones. Two ways:
+// - replacing: the new contents are a new file beside the original with its owner, group, mode,
+//   ACL and extended attributes, renamed over it in one step. The usual way.
+// - in place, where a new file would lose something of the file that the user cannot give it:
+//   an owner or group not the user's, a second hard link, an attribute that cannot be copied,
+//   or a folder the user may not write. A complete, synced safety copy comes first (beside the
+//   file, or in the user's cache folder), then the new contents go over the original's and are
+//   synced, then the copy goes; on a failure the original is written back from the copy.
+// Nothing is left behind: the new contents wait in an unnamed file (O_TMPFILE) that has a name only
+// for the moment of the rename. Where the file system has no unnamed files, they wait under
+// ".NAME.saving-XXXXXX"; a later rewrite removes such a name that no live process holds.
 class PreparedFile {
  public:
-  PreparedFile(QByteArray temporary, QByteArray target);
+  struct State;
+  explicit PreparedFile(std::unique_ptr<State> state);
   ~PreparedFile();
   PreparedFile(PreparedFile&& other) noexcept;
   PreparedFile& operator=(PreparedFile&&) = delete;
 
-  // Replaces the original with the new contents in one rename.
-  FileStatus Replace();
-  // Gives the new contents the file's name after the original has been moved away; never
-  // replaces a file that appeared there meanwhile (EEXIST).
-  FileStatus TakeFreeName();
+  // Puts the new contents in the place of the old. With `backup`, the old contents stay under
+  // that name, which must be free and in the file's folder: as the original file itself when
+  // replacing (a second name of it, or the file moved aside on a drive without hard links), as a
+  // full copy with the file's mode and times when rewriting in place. On a failure the file keeps
+  // its old contents and no backup is left, unless `originalAt` says otherwise.
+  ReplaceResult Replace(const QString& backup = {});
 
  private:
-  QByteArray temporary_;  // empty once given its name
-  QByteArray target_;
+  std::unique_ptr<State> state_;
 };
 
 enum class RewriteStep { Read, Filter, Write };
@@ -87,18 +106,28 @@ struct RewriteFailure {
 };
 
 // Reads the regular file `path` a piece at a time through `filter` and writes what it gives to a
-// new temporary file beside it, flushed to disk and given the original's mode and owner (left
-// alone, with EPERM, when they cannot be kept). A file of any size needs only the filter's
-// memory. The original is not touched yet; on a failure no temporary file is left. A pipe or
-// device is refused at once (kNotRegularFile), a folder with EISDIR.
+// new temporary file (see PreparedFile). A file of any size needs only the filter's memory. The
+// original is not touched yet; on a failure nothing is left. A pipe or device is refused at once
+// (kNotRegularFile), a folder with EISDIR, a file the user may not write with EACCES.
 //   std::optional<PreparedFile> prepared;
-//   if (!PrepareRewrite(path, filter, prepared)) status = prepared->Replace();
+//   if (!PrepareRewrite(path, filter, prepared)) status = prepared->Replace().status;
 std::optional<RewriteFailure> PrepareRewrite(const QString& path, RewriteFilter& filter,
                                              std::optional<PreparedFile>& prepared);
+
+// The folder where a rewrite in place keeps its safety copy when the file's own folder may not be
+// written: "japanese-desktop-utilities" in the user's cache folder ($XDG_CACHE_HOME, else
+// ~/.cache), made on first use, readable by the user alone.
+QString SafetyCopyFolder();
+
+// For tests: every temporary file gets a name, as on the drives (FAT, network shares) that
+// cannot make unnamed ones.
+void UseNamedTemporariesOnly(bool named);
 
 // Creates a file that must not exist yet, with these contents. The contents are written to a
 // temporary file and linked to `path`, so an existing file is never replaced (EEXIST, also when
 // another program creates `path` meanwhile) and no half-written file ever appears under `path`.
+// On a drive without hard links the temporary file is renamed without replacing; where that is
+// refused too, `path` is created exclusively and filled, and removed again if that fails.
 FileStatus CreateNewFile(const QString& path, QByteArrayView contents);
 
 // Whether `name` can be the name of a file in `folder`: not empty, not "." or "..", no '/' and no

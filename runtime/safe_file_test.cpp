@@ -8,11 +8,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <vector>
 
 namespace rt {
 namespace {
@@ -32,8 +36,8 @@ class SafeFileTest : public ::testing::Test {
   }
   // Every entry of the folder, hidden ones too: a left temporary file shows here.
   QStringList Entries() const {
-    return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                       QDir::Name);
+    return QDir(dir_.path())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
   }
 
   QTemporaryDir dir_;
@@ -83,6 +87,69 @@ TEST_F(SafeFileTest, RewriteKeepsModeAndFollowsLinks) {
   EXPECT_EQ(RewriteFile(Path("missing"), "x").ErrorNumber(), ENOENT);
   EXPECT_EQ(RewriteFile(dir_.path(), "x").ErrorNumber(), EISDIR);
   EXPECT_EQ(Entries(), (QStringList{"link", "text"}));
+}
+
+// What a killed process left beside a file is removed by a later rewrite of that file: the
+// temporary files of this user that no one holds locked and that have not changed for a while.
+TEST_F(SafeFileTest, ALaterRewriteRemovesOnlyStaleTemporaries) {
+  Write("text", "old");
+  struct Left {
+    const char* name;
+    bool old;
+    bool locked;
+    bool removed;
+  };
+  const Left left[] = {
+      {".text.saving-Ab12Cd", true, false, true},
+      {".text.saving-Xy34Zw", false, false, false},   // new: it may be in the making right now
+      {".text.saving-Lo56Ck", true, true, false},     // its process is alive
+      {".text.saving-Ab12Cde", true, false, false},   // not a name these make
+      {".other.saving-Ab12Cd", true, false, false},   // another file's
+      {".text.renaming-Ab12Cd", true, false, false},  // a file itself, half-way through a rename
+      {".text.original-Ab12Cd", true, false, false},  // a safety copy: maybe the only old text
+      {".text.saving-Ot78Hr", true, false, false},    // another user's (as root; else removed)
+  };
+  std::vector<int> locks;
+  bool otherUser = false;
+  for (const Left& l : left) {
+    Write(l.name, "left");
+    const QByteArray path = QFile::encodeName(Path(l.name));
+    if (std::strcmp(l.name, ".text.saving-Ot78Hr") == 0) otherUser = ::chown(path.constData(), 65534, 65534) == 0;
+    if (l.old) {
+      const struct timespec past[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), past, 0), 0);
+    }
+    if (l.locked) {
+      locks.push_back(::open(path.constData(), O_RDONLY | O_CLOEXEC));
+      ASSERT_EQ(::flock(locks.back(), LOCK_EX), 0);
+    }
+  }
+  ASSERT_TRUE(RewriteFile(Path("text"), "new").Ok());
+  EXPECT_EQ(Read("text"), "new");
+  for (const Left& l : left) {
+    const bool removed = l.removed || (std::strcmp(l.name, ".text.saving-Ot78Hr") == 0 && !otherUser);
+    EXPECT_EQ(QFileInfo::exists(Path(l.name)), !removed) << l.name;
+  }
+  for (int fd : locks) ::close(fd);
+}
+
+// The longest names still leave room for the names of temporary files and safety copies, which
+// are cut at the start of a character: as a plain rewrite on a drive without unnamed files, and
+// as a rewrite in place (a file with a second name).
+TEST_F(SafeFileTest, TheLongestNamesCanBeRewritten) {
+  const QString name(85, u'あ');  // 255 bytes in UTF-8
+  Write(name, "old");
+  UseNamedTemporariesOnly(true);
+  const FileStatus named = RewriteFile(Path(name), "new");
+  UseNamedTemporariesOnly(false);
+  EXPECT_TRUE(named.Ok()) << named.Reason().toStdString();
+  EXPECT_EQ(Read(name), "new");
+
+  ASSERT_EQ(::link(QFile::encodeName(Path(name)).constData(), QFile::encodeName(Path("second")).constData()), 0);
+  const FileStatus inPlace = RewriteFile(Path(name), "newer");
+  EXPECT_TRUE(inPlace.Ok()) << inPlace.Reason().toStdString();
+  EXPECT_EQ(Read("second"), "newer");
+  EXPECT_EQ(Entries(), (QStringList{"second", name}));
 }
 
 TEST_F(SafeFileTest, CreateNewTakesNoExistingName) {
