@@ -2,6 +2,7 @@
 #include "form.h"
 
 #include "application.h"
+#include "key_codes.h"
 #include "qt_glue.h"
 #include "runtime_error.h"
 
@@ -16,8 +17,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 namespace rt {
@@ -81,92 +86,43 @@ class FormFilter : public QObject {
   QWidget* client_;
 };
 
-// Key codes as the programs know them (the desktop's virtual-key codes), never depending on Shift.
+// The layout of keyboard group `group` as the X server names it now. Read at every key press, so
+// that a layout switched while the program runs (setxkbmap, an input method's own layout) counts at
+// once; one small round trip, far below what a key press is worth.
+KeyLayout CurrentX11Layout(int group) {
+  const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (!connection) return KeyLayout::Us;
+  static const xcb_atom_t names = [connection] {
+    constexpr char kName[] = "_XKB_RULES_NAMES";
+    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 1, sizeof kName - 1, kName);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return atom;
+  }();
+  if (names == XCB_ATOM_NONE) return KeyLayout::Us;
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+  const xcb_get_property_cookie_t cookie = xcb_get_property(connection, 0, root, names, XCB_ATOM_STRING, 0, 1024);
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
+  if (!reply) return KeyLayout::Us;
+  const QByteArrayView value(static_cast<const char*>(xcb_get_property_value(reply)),
+                             xcb_get_property_value_length(reply));
+  const KeyLayout layout = LayoutFromXkbRulesNames(value, group);
+  free(reply);
+  return layout;
+}
+
+// The program's code of a key (see key_codes.h). Under X11 it comes from the physical key and the
+// layout in use; a key event without a key code (made by a program) is read by Qt's key.
 int KeyCodeOf(const QKeyEvent* event) {
-  // The digit row is the same ten keys on every PC keyboard: X11 keycodes 10 to 19. Qt's key()
-  // gives the shifted symbol there (Shift+1 is Key_Exclam), so the row is read by its keycode.
   const quint32 scan = event->nativeScanCode();
-  if (scan >= 10 && scan <= 19 && QGuiApplication::platformName() == u"xcb") {
-    return scan == 19 ? '0' : '1' + static_cast<int>(scan - 10);
+  if (scan && QGuiApplication::platformName() == u"xcb") {
+    // The keyboard group travels in bits 13 and 14 of the X event's state.
+    const int group = static_cast<int>((event->nativeModifiers() >> 13) & 3);
+    return KeyCodeOfPhysicalKey(scan, CurrentX11Layout(group));
   }
-  const int key = event->key();
-  const bool keypad = event->modifiers() & Qt::KeypadModifier;
-  if (key >= Qt::Key_A && key <= Qt::Key_Z) return key;
-  if (key >= Qt::Key_0 && key <= Qt::Key_9) return keypad ? 96 + (key - Qt::Key_0) : key;
-  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 112 + (key - Qt::Key_F1);
-  switch (key) {
-    // Shifted digits where no keycode tells the row (US positions).
-    case Qt::Key_Exclam: return '1';
-    case Qt::Key_At: return '2';
-    case Qt::Key_NumberSign: return '3';
-    case Qt::Key_Dollar: return '4';
-    case Qt::Key_Percent: return '5';
-    case Qt::Key_AsciiCircum: return keypad ? 0 : '6';
-    case Qt::Key_Ampersand: return '7';
-    case Qt::Key_ParenLeft: return '9';
-    case Qt::Key_ParenRight: return '0';
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab: return 9;
-    case Qt::Key_Clear: return 12;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    case Qt::Key_Pause: return 19;
-    case Qt::Key_CapsLock: return 20;
-    case Qt::Key_Hiragana_Katakana: return 242;
-    case Qt::Key_Zenkaku_Hankaku:
-    case Qt::Key_Zenkaku:
-    case Qt::Key_Hankaku: return 243;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Henkan: return 28;
-    case Qt::Key_Muhenkan: return 29;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Print: return 44;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    case Qt::Key_Meta:
-    case Qt::Key_Super_L: return 91;
-    case Qt::Key_Super_R: return 92;
-    case Qt::Key_Menu: return 93;
-    case Qt::Key_Asterisk: return keypad ? 106 : '8';
-    case Qt::Key_Plus: return keypad ? 107 : 187;
-    case Qt::Key_Minus:
-    case Qt::Key_Underscore: return keypad ? 109 : 189;
-    case Qt::Key_Period:
-    case Qt::Key_Greater: return keypad ? 110 : 190;
-    case Qt::Key_Slash:
-    case Qt::Key_Question: return keypad ? 111 : 191;
-    case Qt::Key_NumLock: return 144;
-    case Qt::Key_ScrollLock: return 145;
-    case Qt::Key_Semicolon:
-    case Qt::Key_Colon: return 186;
-    case Qt::Key_Equal: return 187;
-    case Qt::Key_Comma:
-    case Qt::Key_Less: return 188;
-    case Qt::Key_QuoteLeft:
-    case Qt::Key_AsciiTilde: return 192;
-    case Qt::Key_BracketLeft:
-    case Qt::Key_BraceLeft: return 219;
-    case Qt::Key_Backslash:
-    case Qt::Key_Bar:
-    case Qt::Key_yen: return 220;
-    case Qt::Key_BracketRight:
-    case Qt::Key_BraceRight: return 221;
-    case Qt::Key_Apostrophe:
-    case Qt::Key_QuoteDbl: return 222;
-    default: return 0;
-  }
+  return KeyCodeOfQtKey(event->key(), event->modifiers() & Qt::KeypadModifier);
 }
 
 }  // namespace

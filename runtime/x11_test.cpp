@@ -81,6 +81,38 @@ TEST_F(X11Test, ShiftDoesNotChangeTheKeyCodeOfADigit) {
   EXPECT_EQ(ups_.size(), 5u);
 }
 
+// On a Japanese keyboard ":" and "*" are one key, "@" is a key of its own and Shift+2 is '"'. The
+// layout is read as the keys come, so switching it while the window is open counts at once.
+TEST_F(X11Test, KeysHaveTheCodesOfTheJapaneseKeyboardUnderAJapaneseLayout) {
+  if (QStandardPaths::findExecutable("setxkbmap").isEmpty()) GTEST_SKIP() << "setxkbmap is not installed";
+  ShowKeyWindow();
+  struct Restore {
+    ~Restore() { RunTool("setxkbmap", {"-model", "pc105", "-layout", "us"}); }
+  } restore;
+  RunTool("setxkbmap", {"-model", "jp106", "-layout", "jp"});
+  Wait(300);
+  RunTool("xdotool", {"key", "colon", "asterisk", "at", "2", "quotedbl", "bracketright", "Henkan_Mode", "Zenkaku_Hankaku"});
+  Wait(300);
+  std::vector<std::pair<int, int>> downs;
+  for (const auto& d : downs_) {
+    if (d.first != 16) downs.push_back(d);
+  }
+  EXPECT_EQ(downs, (std::vector<std::pair<int, int>>{
+                       {186, 0}, {186, kShiftMask}, {192, 0}, {'2', 0}, {'2', kShiftMask}, {221, 0}, {28, 0}, {243, 0}}));
+
+  // The same keys, back on a US layout.
+  downs_.clear();
+  RunTool("setxkbmap", {"-model", "pc105", "-layout", "us"});
+  Wait(300);
+  RunTool("xdotool", {"key", "apostrophe", "at", "bracketright"});
+  Wait(300);
+  downs.clear();
+  for (const auto& d : downs_) {
+    if (d.first != 16) downs.push_back(d);
+  }
+  EXPECT_EQ(downs, (std::vector<std::pair<int, int>>{{222, 0}, {'2', kShiftMask}, {221, 0}}));
+}
+
 TEST_F(X11Test, CtrlCInAMessageBoxPutsItsTextOnTheClipboard) {
   SetDialogs(nullptr);  // the real boxes
   QTimer::singleShot(0, [] {
