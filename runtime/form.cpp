@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QIcon>
@@ -16,6 +17,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QThread>
+#include <QWindow>
 #include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -23,6 +26,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <vector>
 #include <set>
 
 namespace rt {
@@ -113,6 +119,66 @@ KeyLayout CurrentX11Layout(int group) {
   return layout;
 }
 
+// A 32-bit property of an X window, or nothing when it is not set.
+std::optional<std::vector<quint32>> X11Cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
+                                                  xcb_atom_t type) {
+  const xcb_get_property_cookie_t cookie = xcb_get_property(connection, 0, window, property, type, 0, 64);
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
+  std::optional<std::vector<quint32>> values;
+  if (reply && reply->format == 32 && reply->type == type) {
+    const auto* data = static_cast<const quint32*>(xcb_get_property_value(reply));
+    values.emplace(data, data + xcb_get_property_value_length(reply) / 4);
+  }
+  free(reply);
+  return values;
+}
+
+xcb_atom_t X11Atom(xcb_connection_t* connection, const char* name) {
+  const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, static_cast<uint16_t>(strlen(name)), name);
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+  const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+  free(reply);
+  return atom;
+}
+
+// The frame a window manager will put around a window not yet shown, in Qt's pixels: it is asked
+// with _NET_REQUEST_FRAME_EXTENTS and answers with _NET_FRAME_EXTENTS on the window. Without a
+// window manager that does this, or without an answer within a second, there is no frame.
+QMargins ExpectedX11Frame(QWidget* window) {
+  const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (!connection) return {};
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+  const xcb_atom_t request = X11Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+  const xcb_atom_t extents = X11Atom(connection, "_NET_FRAME_EXTENTS");
+  const auto manager = X11Cardinals(connection, root, X11Atom(connection, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
+  const auto supported = X11Cardinals(connection, root, X11Atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
+  if (!manager || manager->empty() || !supported ||
+      std::find(supported->begin(), supported->end(), request) == supported->end()) {
+    return {};
+  }
+  const auto id = static_cast<xcb_window_t>(window->winId());  // the window exists from now on, unmapped
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = id;
+  message.type = request;
+  xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&message));
+  xcb_flush(connection);
+  QElapsedTimer clock;
+  clock.start();
+  do {
+    if (const auto frame = X11Cardinals(connection, id, extents, XCB_ATOM_CARDINAL); frame && frame->size() == 4) {
+      const qreal ratio = window->windowHandle() ? window->windowHandle()->devicePixelRatio() : 1.0;
+      auto pixels = [ratio](quint32 value) { return qRound(value / ratio); };
+      return QMargins(pixels((*frame)[0]), pixels((*frame)[2]), pixels((*frame)[1]), pixels((*frame)[3]));
+    }
+    QThread::msleep(5);
+  } while (clock.elapsed() < 1000);
+  return {};
+}
+
 // The program's code of a key (see key_codes.h). Under X11 it comes from the physical key and the
 // layout in use; a key event without a key code (made by a program) is read by Qt's key.
 int KeyCodeOf(const QKeyEvent* event) {
@@ -175,17 +241,41 @@ void Form::SetCaption(const QString& caption) {
   window_->setWindowTitle(caption);
 }
 
-double Form::Left() const { return TwipsFromPixels(window_->frameGeometry().left()); }
-double Form::Top() const { return TwipsFromPixels(window_->frameGeometry().top()); }
-double Form::Width() const { return TwipsFromPixels(window_->frameGeometry().width()); }
-double Form::Height() const { return TwipsFromPixels(window_->frameGeometry().height()); }
+// The outer place and size is the frame's, also before the window is first shown: a window that
+// centres itself from its Load handler must know how large its frame will be, or it stands off
+// centre by the frame, or jumps there once the window manager has framed it.
+QRect Form::OuterGeometry() const {
+  if (shown_) {
+    const QRect frame = window_->frameGeometry();
+    // Until Qt has heard of the frame from the window manager, the one it announced stands.
+    if (frame != window_->geometry() || !expectedFrame_) return frame;
+    return window_->geometry().marginsAdded(*expectedFrame_);
+  }
+  // Not yet shown, the window's place is where its frame is to go.
+  const QRect inner = window_->geometry();
+  const QMargins frame = ExpectedFrame();
+  return QRect(inner.topLeft(), inner.size().grownBy(frame));
+}
+
+QMargins Form::ExpectedFrame() const {
+  if (!expectedFrame_) {
+    const bool framed = design_.border != Border::None && QGuiApplication::platformName() == u"xcb";
+    expectedFrame_ = framed ? ExpectedX11Frame(window_) : QMargins();
+  }
+  return *expectedFrame_;
+}
+
+double Form::Left() const { return TwipsFromPixels(OuterGeometry().left()); }
+double Form::Top() const { return TwipsFromPixels(OuterGeometry().top()); }
+double Form::Width() const { return TwipsFromPixels(OuterGeometry().width()); }
+double Form::Height() const { return TwipsFromPixels(OuterGeometry().height()); }
 
 void Form::Move(double left, std::optional<double> top, std::optional<double> width, std::optional<double> height) {
   if ((width && *width < 0) || (height && *height < 0)) throw RuntimeError(kErrInvalidProperty);
-  window_->move(PixelsFromTwips(left), top ? PixelsFromTwips(*top) : window_->frameGeometry().top());
+  window_->move(PixelsFromTwips(left), top ? PixelsFromTwips(*top) : OuterGeometry().top());
   if (width || height) {
     // Outer sizes: take off what the frame adds around the window's geometry.
-    const QRect frame = window_->frameGeometry();
+    const QRect frame = OuterGeometry();
     const QRect inner = window_->geometry();
     const int w = width ? PixelsFromTwips(*width) - (frame.width() - inner.width()) : inner.width();
     const int h = height ? PixelsFromTwips(*height) - (frame.height() - inner.height()) : inner.height();

@@ -8,6 +8,8 @@
 #include "controls.h"
 #include "runtime_error.h"
 
+#include <QMargins>
+#include <QRect>
 #include <QString>
 
 #include <map>
@@ -155,6 +157,9 @@ class Form : public DropSite {
   void NameForScreenReaders(Control& control);
   bool LabelsItsOwnLine(const Label& label, const Frame* container) const;
   void RaiseResizeIfChanged(bool force);
+  // The frame included (see form.cpp); the frame the window manager is to give, asked once.
+  QRect OuterGeometry() const;
+  QMargins ExpectedFrame() const;
   void FocusFirst();
 
   QString caption_;
@@ -171,6 +176,7 @@ class Form : public DropSite {
   bool unloaded_ = false;
   bool closing_ = false;
   bool resized_ = false;
+  mutable std::optional<QMargins> expectedFrame_;
   QEventLoop* modalLoop_ = nullptr;
   double lastScaleWidth_ = -1;
   double lastScaleHeight_ = -1;
