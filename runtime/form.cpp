@@ -18,8 +18,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QThread>
-#include <QWindow>
 #include <QTimer>
+#include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
@@ -28,8 +28,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <vector>
 #include <set>
+#include <vector>
 
 namespace rt {
 
@@ -92,33 +92,6 @@ class FormFilter : public QObject {
   QWidget* client_;
 };
 
-// The layout of keyboard group `group` as the X server names it now. Read at every key press, so
-// that a layout switched while the program runs (setxkbmap, an input method's own layout) counts at
-// once; one small round trip, far below what a key press is worth.
-KeyLayout CurrentX11Layout(int group) {
-  const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-  if (!connection) return KeyLayout::Us;
-  static const xcb_atom_t names = [connection] {
-    constexpr char kName[] = "_XKB_RULES_NAMES";
-    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 1, sizeof kName - 1, kName);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(reply);
-    return atom;
-  }();
-  if (names == XCB_ATOM_NONE) return KeyLayout::Us;
-  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-  const xcb_get_property_cookie_t cookie = xcb_get_property(connection, 0, root, names, XCB_ATOM_STRING, 0, 1024);
-  xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
-  if (!reply) return KeyLayout::Us;
-  const QByteArrayView value(static_cast<const char*>(xcb_get_property_value(reply)),
-                             xcb_get_property_value_length(reply));
-  const KeyLayout layout = LayoutFromXkbRulesNames(value, group);
-  free(reply);
-  return layout;
-}
-
 // A 32-bit property of an X window, or nothing when it is not set.
 std::optional<std::vector<quint32>> X11Cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
                                                   xcb_atom_t type) {
@@ -133,12 +106,32 @@ std::optional<std::vector<quint32>> X11Cardinals(xcb_connection_t* connection, x
   return values;
 }
 
+// The X atom of `name`; XCB_ATOM_NONE when the server gives none.
 xcb_atom_t X11Atom(xcb_connection_t* connection, const char* name) {
   const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, static_cast<uint16_t>(strlen(name)), name);
   xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
   const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
   free(reply);
   return atom;
+}
+
+// The layout of keyboard group `group` as the X server names it now. Read at every key press, so
+// that a layout switched while the program runs (setxkbmap, an input method's own layout) counts at
+// once; one small round trip, far below what a key press is worth.
+KeyLayout CurrentX11Layout(int group) {
+  const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (!connection) return KeyLayout::Us;
+  static const xcb_atom_t names = X11Atom(connection, "_XKB_RULES_NAMES");
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+  const xcb_get_property_cookie_t cookie = xcb_get_property(connection, 0, root, names, XCB_ATOM_STRING, 0, 1024);
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
+  if (!reply) return KeyLayout::Us;
+  const QByteArrayView value(static_cast<const char*>(xcb_get_property_value(reply)),
+                             xcb_get_property_value_length(reply));
+  const KeyLayout layout = LayoutFromXkbRulesNames(value, group);
+  free(reply);
+  return layout;
 }
 
 // The frame a window manager will put around a window not yet shown, in Qt's pixels: it is asked

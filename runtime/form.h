@@ -92,9 +92,9 @@ class Form : public DropSite {
   void OnLoad(Handler handler) { load_ = std::move(handler); }
   void OnResize(Handler handler) { resize_ = std::move(handler); }
   void OnUnload(Handler handler) { unload_ = std::move(handler); }
-  // Keys that reach the window itself. The key code names the physical key (key_codes.h), so it
-  // does not depend on Shift or the layout's symbols; a key held down
-  // repeats KeyDown and raises KeyUp once, when it is let go.
+  // Keys that reach the window itself. The key code names the physical key (key_codes.h), so
+  // Shift never changes it; a key held down repeats KeyDown and raises KeyUp once, when it is let
+  // go.
   void OnKeyDown(KeyHandler handler) { keyDown_ = std::move(handler); }
   void OnKeyUp(KeyHandler handler) { keyUp_ = std::move(handler); }
   // Mouse presses on the window's own client area.
