@@ -8,7 +8,8 @@ namespace rt {
 
 namespace {
 
-// Keys that stand in the same place and mean the same on both keyboards. 0: not one of them.
+// Keys that stand in the same place and mean the same on both keyboards. 0: not one of them. The
+// keys of the numeric keypad keep their own codes whether Num Lock is on or not.
 int CommonKeyCode(quint32 x) {
   // The digit row, the letters in their QWERTY places, and the function keys.
   if (x >= 10 && x <= 18) return '1' + static_cast<int>(x - 10);
@@ -30,22 +31,21 @@ int CommonKeyCode(quint32 x) {
     case 96: return 123;   // F12
     case 77: return 144;   // Num Lock
     case 78: return 145;   // Scroll Lock
-    // The numeric keypad keeps its own codes whether Num Lock is on or not.
-    case 63: return 106;   // *
-    case 79: return 103;   // 7
-    case 80: return 104;   // 8
-    case 81: return 105;   // 9
-    case 82: return 109;   // -
-    case 83: return 100;   // 4
-    case 84: return 101;   // 5
-    case 85: return 102;   // 6
-    case 86: return 107;   // +
-    case 87: return 97;    // 1
-    case 88: return 98;    // 2
-    case 89: return 99;    // 3
-    case 90: return 96;    // 0
-    case 91: return 110;   // .
-    case 106: return 111;  // /
+    case 63: return 106;   // keypad *
+    case 79: return 103;   // keypad 7
+    case 80: return 104;   // keypad 8
+    case 81: return 105;   // keypad 9
+    case 82: return 109;   // keypad -
+    case 83: return 100;   // keypad 4
+    case 84: return 101;   // keypad 5
+    case 85: return 102;   // keypad 6
+    case 86: return 107;   // keypad +
+    case 87: return 97;    // keypad 1
+    case 88: return 98;    // keypad 2
+    case 89: return 99;    // keypad 3
+    case 90: return 96;    // keypad 0
+    case 91: return 110;   // keypad .
+    case 106: return 111;  // keypad /
     case 100: return 28;   // 変換
     case 101: return 242;  // カタカナ/ひらがな
     case 102: return 29;   // 無変換

@@ -109,9 +109,9 @@ TEST(KeyCodes, QtKeysWithoutAPhysicalKeyReadShiftedSymbolsAsTheirUsKeys) {
     bool keypad;
     int code;
   } cases[] = {
-      {Qt::Key_1, false, '1'},         {Qt::Key_Exclam, false, '1'},   {Qt::Key_At, false, '2'},
-      {Qt::Key_A, false, 'A'},         {Qt::Key_7, true, 103},         {Qt::Key_Asterisk, true, 106},
-      {Qt::Key_Colon, false, 186},     {Qt::Key_Semicolon, false, 186}, {Qt::Key_Henkan, false, 28},
+      {Qt::Key_1, false, '1'},     {Qt::Key_Exclam, false, '1'},    {Qt::Key_At, false, '2'},
+      {Qt::Key_A, false, 'A'},     {Qt::Key_7, true, 103},          {Qt::Key_Asterisk, true, 106},
+      {Qt::Key_Colon, false, 186}, {Qt::Key_Semicolon, false, 186}, {Qt::Key_Henkan, false, 28},
       {Qt::Key_unknown, false, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(KeyCodeOfQtKey(c.key, c.keypad), c.code) << c.key;
