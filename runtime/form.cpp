@@ -172,16 +172,18 @@ QMargins ExpectedX11Frame(QWidget* window) {
   return {};
 }
 
-// The program's code of a key (see key_codes.h). Under X11 it comes from the physical key and the
-// layout in use; a key event without a key code (made by a program) is read by Qt's key.
+// The program's code of a key (see key_codes.h). Qt on Linux gives the X key code as the native
+// scan code, under X11 and Wayland alike; only X11 tells the layout, so elsewhere the US keyboard's
+// codes stand. A key event without a key code (made by a program) is read by Qt's key.
 int KeyCodeOf(const QKeyEvent* event) {
   const quint32 scan = event->nativeScanCode();
-  if (scan && QGuiApplication::platformName() == u"xcb") {
+  if (scan == 0 || scan > 255) return KeyCodeOfQtKey(event->key(), event->modifiers() & Qt::KeypadModifier);
+  KeyLayout layout = KeyLayout::Us;
+  if (QGuiApplication::platformName() == u"xcb") {
     // The keyboard group travels in bits 13 and 14 of the X event's state.
-    const int group = static_cast<int>((event->nativeModifiers() >> 13) & 3);
-    return KeyCodeOfPhysicalKey(scan, CurrentX11Layout(group));
+    layout = CurrentX11Layout(static_cast<int>((event->nativeModifiers() >> 13) & 3));
   }
-  return KeyCodeOfQtKey(event->key(), event->modifiers() & Qt::KeypadModifier);
+  return KeyCodeOfPhysicalKey(scan, layout);
 }
 
 }  // namespace
