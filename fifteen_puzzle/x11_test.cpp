@@ -1,6 +1,6 @@
-// Slidora's window under a real X server (run under scripts/with-xvfb): fitted to four tiles by
-// four and centred on the screen, and real clicks of the left, middle and right buttons sliding
-// tiles, read back from the screen.
+// Slidora's window under a real X server (run under scripts/with-xvfb, with and without a window
+// manager): fitted to four tiles by four and centred on the screen frame and all, and real clicks
+// of the left, middle and right buttons sliding tiles, read back from the screen.
 #include "application.h"
 #include "dialogs.h"
 #include "form_main.h"
@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QImage>
 #include <QMainWindow>
+#include <QMargins>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -42,8 +43,19 @@ class SlidoraX11Test : public ::testing::Test {
     form->Show();
     QDir::setCurrent(previous);
     ASSERT_TRUE(form->IsLoaded());
-    Wait(300);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Window(), 20000));
     wid = QString::number(form->Window()->winId());
+    firstPlace = Geometry().topLeft();  // where the window first showed
+    Wait(300);
+  }
+
+  // The frame the window manager drew around the window (left, right, top, bottom); none without
+  // a window manager.
+  QMargins Frame() const {
+    const QString line = RunTool("xprop", {"-id", wid, "_NET_FRAME_EXTENTS"});
+    const QStringList values = line.section('=', 1).split(',');
+    if (values.size() != 4) return {};
+    return QMargins(values[0].toInt(), values[2].toInt(), values[1].toInt(), values[3].toInt());
   }
 
   // The window's place and size on the screen, as the X server has them.
@@ -73,6 +85,7 @@ class SlidoraX11Test : public ::testing::Test {
 
   QTemporaryDir folder;
   QString previous;
+  QPoint firstPlace;
   std::unique_ptr<FormMain> form;
   QString wid;
 };
@@ -82,9 +95,14 @@ TEST_F(SlidoraX11Test, TheWindowHoldsExactlyFourTilesByFourInTheMiddleOfTheScree
   EXPECT_EQ(g.size(), QSize(416, 416));
   EXPECT_EQ(form->ScaleWidth(), 6240);
   EXPECT_EQ(form->ScaleHeight(), 6240);
+  // The whole window, frame and all, stands in the middle, where it first showed.
+  const QRect outer = g.marginsAdded(Frame());
   const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-  EXPECT_NEAR(g.left(), (screen.width() - 416) / 2, 1);
-  EXPECT_NEAR(g.top(), (screen.height() - 416) / 2, 1);
+  EXPECT_NEAR(outer.left(), (screen.width() - outer.width()) / 2, 1) << "frame " << outer.width();
+  EXPECT_NEAR(outer.top(), (screen.height() - outer.height()) / 2, 1) << "frame " << outer.height();
+  EXPECT_EQ(firstPlace, g.topLeft());
+  EXPECT_EQ(form->Width(), outer.width() * 15);
+  EXPECT_EQ(form->Height(), outer.height() * 15);
   EXPECT_EQ(ScreenColour({0, 0}), ColourOf(0));
   EXPECT_EQ(ScreenColour({3, 2}), ColourOf(14));
 }

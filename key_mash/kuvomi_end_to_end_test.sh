@@ -17,37 +17,8 @@ on_exit xdotool keyup 1 b
 start_program "$app"
 wid=$(find_window '^何か押せ$')
 
-# Presses key $1 and keeps it down until the measurement has started. A program that has only
-# just started can miss its first key; the missed press is tried again.
-start_measuring() {
-  for _ in 1 2 3; do
-    xdotool windowfocus --sync "$wid"
-    sleep 0.2
-    xdotool keydown "$1"
-    caption_becomes "$wid" '連打せよ!' 20 && return 0
-    xdotool keyup "$1"
-    sleep 0.5
-  done
-  fail "pressing $1 started no measurement"
-}
-
-# Waits for the result box, checks that the caption has not gone back yet, and prints the box's
-# text as Ctrl+C copies it. The clipboard is emptied first: it may still hold the last box.
-result_box() {
-  local box
-  box=$(find_window '^Kuvomi$' 25) || exit 1
-  [ "$(xdotool getwindowname "$wid")" = '連打せよ!' ] || fail "the caption went back before the box closed"
-  xdotool windowfocus --sync "$box"
-  sleep 0.2
-  clear_clipboard
-  copy_keys=ctrl+c expect_copied_like '*Hzだ。*' 'the result box' 10
-  printf '%s\n' "$copied"
-}
-
-close_box() {
-  xdotool key Return
-  caption_becomes "$wid" '何か押せ' 50 || fail "closing the box did not return to waiting"
-}
+# shellcheck source=key_mash/kuvomi_e2e_lib.sh
+. "$(dirname "$0")/kuvomi_e2e_lib.sh"
 
 # 1. Hold 1 for a second (one hit), tap Shift+1 twice and 1 twice (four more); 2 and a are other
 #    keys and count nothing.

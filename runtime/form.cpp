@@ -2,11 +2,13 @@
 #include "form.h"
 
 #include "application.h"
+#include "key_codes.h"
 #include "qt_glue.h"
 #include "runtime_error.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QIcon>
@@ -15,10 +17,19 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QThread>
 #include <QTimer>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <set>
+#include <vector>
 
 namespace rt {
 
@@ -81,92 +92,98 @@ class FormFilter : public QObject {
   QWidget* client_;
 };
 
-// Key codes as the programs know them (the desktop's virtual-key codes), never depending on Shift.
+// A 32-bit property of an X window, or nothing when it is not set.
+std::optional<std::vector<quint32>> X11Cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
+                                                  xcb_atom_t type) {
+  const xcb_get_property_cookie_t cookie = xcb_get_property(connection, 0, window, property, type, 0, 64);
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
+  std::optional<std::vector<quint32>> values;
+  if (reply && reply->format == 32 && reply->type == type) {
+    const auto* data = static_cast<const quint32*>(xcb_get_property_value(reply));
+    values.emplace(data, data + xcb_get_property_value_length(reply) / 4);
+  }
+  free(reply);
+  return values;
+}
+
+// The X atom of `name`; XCB_ATOM_NONE when the server gives none.
+xcb_atom_t X11Atom(xcb_connection_t* connection, const char* name) {
+  const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, static_cast<uint16_t>(strlen(name)), name);
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+  const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+  free(reply);
+  return atom;
+}
+
+// The layout of keyboard group `group` as the X server names it now. Read at every key press, so
+// that a layout switched while the program runs (setxkbmap, an input method's own layout) counts at
+// once; one small round trip, far below what a key press is worth.
+KeyLayout CurrentX11Layout(int group) {
+  const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (!connection) return KeyLayout::Us;
+  static const xcb_atom_t names = X11Atom(connection, "_XKB_RULES_NAMES");
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+  const xcb_get_property_cookie_t cookie = xcb_get_property(connection, 0, root, names, XCB_ATOM_STRING, 0, 1024);
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
+  if (!reply) return KeyLayout::Us;
+  const QByteArrayView value(static_cast<const char*>(xcb_get_property_value(reply)),
+                             xcb_get_property_value_length(reply));
+  const KeyLayout layout = LayoutFromXkbRulesNames(value, group);
+  free(reply);
+  return layout;
+}
+
+// The frame a window manager will put around a window not yet shown, in Qt's pixels: it is asked
+// with _NET_REQUEST_FRAME_EXTENTS and answers with _NET_FRAME_EXTENTS on the window. Without a
+// window manager that does this, or without an answer within a second, there is no frame.
+QMargins ExpectedX11Frame(QWidget* window) {
+  const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (!connection) return {};
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+  const xcb_atom_t request = X11Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+  const xcb_atom_t extents = X11Atom(connection, "_NET_FRAME_EXTENTS");
+  const auto manager = X11Cardinals(connection, root, X11Atom(connection, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
+  const auto supported = X11Cardinals(connection, root, X11Atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
+  if (!manager || manager->empty() || !supported ||
+      std::find(supported->begin(), supported->end(), request) == supported->end()) {
+    return {};
+  }
+  const auto id = static_cast<xcb_window_t>(window->winId());  // the window exists from now on, unmapped
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = id;
+  message.type = request;
+  xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&message));
+  xcb_flush(connection);
+  QElapsedTimer clock;
+  clock.start();
+  do {
+    if (const auto frame = X11Cardinals(connection, id, extents, XCB_ATOM_CARDINAL); frame && frame->size() == 4) {
+      const qreal ratio = window->windowHandle() ? window->windowHandle()->devicePixelRatio() : 1.0;
+      auto pixels = [ratio](quint32 value) { return qRound(value / ratio); };
+      return QMargins(pixels((*frame)[0]), pixels((*frame)[2]), pixels((*frame)[1]), pixels((*frame)[3]));
+    }
+    QThread::msleep(5);
+  } while (clock.elapsed() < 1000);
+  return {};
+}
+
+// The program's code of a key (see key_codes.h). Qt on Linux gives the X key code as the native
+// scan code, under X11 and Wayland alike; only X11 tells the layout, so elsewhere the US keyboard's
+// codes stand. A key event without a key code (made by a program) is read by Qt's key.
 int KeyCodeOf(const QKeyEvent* event) {
-  // The digit row is the same ten keys on every PC keyboard: X11 keycodes 10 to 19. Qt's key()
-  // gives the shifted symbol there (Shift+1 is Key_Exclam), so the row is read by its keycode.
   const quint32 scan = event->nativeScanCode();
-  if (scan >= 10 && scan <= 19 && QGuiApplication::platformName() == u"xcb") {
-    return scan == 19 ? '0' : '1' + static_cast<int>(scan - 10);
+  if (scan == 0 || scan > 255) return KeyCodeOfQtKey(event->key(), event->modifiers() & Qt::KeypadModifier);
+  KeyLayout layout = KeyLayout::Us;
+  if (QGuiApplication::platformName() == u"xcb") {
+    // The keyboard group travels in bits 13 and 14 of the X event's state.
+    layout = CurrentX11Layout(static_cast<int>((event->nativeModifiers() >> 13) & 3));
   }
-  const int key = event->key();
-  const bool keypad = event->modifiers() & Qt::KeypadModifier;
-  if (key >= Qt::Key_A && key <= Qt::Key_Z) return key;
-  if (key >= Qt::Key_0 && key <= Qt::Key_9) return keypad ? 96 + (key - Qt::Key_0) : key;
-  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 112 + (key - Qt::Key_F1);
-  switch (key) {
-    // Shifted digits where no keycode tells the row (US positions).
-    case Qt::Key_Exclam: return '1';
-    case Qt::Key_At: return '2';
-    case Qt::Key_NumberSign: return '3';
-    case Qt::Key_Dollar: return '4';
-    case Qt::Key_Percent: return '5';
-    case Qt::Key_AsciiCircum: return keypad ? 0 : '6';
-    case Qt::Key_Ampersand: return '7';
-    case Qt::Key_ParenLeft: return '9';
-    case Qt::Key_ParenRight: return '0';
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab: return 9;
-    case Qt::Key_Clear: return 12;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    case Qt::Key_Pause: return 19;
-    case Qt::Key_CapsLock: return 20;
-    case Qt::Key_Hiragana_Katakana: return 242;
-    case Qt::Key_Zenkaku_Hankaku:
-    case Qt::Key_Zenkaku:
-    case Qt::Key_Hankaku: return 243;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Henkan: return 28;
-    case Qt::Key_Muhenkan: return 29;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Print: return 44;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    case Qt::Key_Meta:
-    case Qt::Key_Super_L: return 91;
-    case Qt::Key_Super_R: return 92;
-    case Qt::Key_Menu: return 93;
-    case Qt::Key_Asterisk: return keypad ? 106 : '8';
-    case Qt::Key_Plus: return keypad ? 107 : 187;
-    case Qt::Key_Minus:
-    case Qt::Key_Underscore: return keypad ? 109 : 189;
-    case Qt::Key_Period:
-    case Qt::Key_Greater: return keypad ? 110 : 190;
-    case Qt::Key_Slash:
-    case Qt::Key_Question: return keypad ? 111 : 191;
-    case Qt::Key_NumLock: return 144;
-    case Qt::Key_ScrollLock: return 145;
-    case Qt::Key_Semicolon:
-    case Qt::Key_Colon: return 186;
-    case Qt::Key_Equal: return 187;
-    case Qt::Key_Comma:
-    case Qt::Key_Less: return 188;
-    case Qt::Key_QuoteLeft:
-    case Qt::Key_AsciiTilde: return 192;
-    case Qt::Key_BracketLeft:
-    case Qt::Key_BraceLeft: return 219;
-    case Qt::Key_Backslash:
-    case Qt::Key_Bar:
-    case Qt::Key_yen: return 220;
-    case Qt::Key_BracketRight:
-    case Qt::Key_BraceRight: return 221;
-    case Qt::Key_Apostrophe:
-    case Qt::Key_QuoteDbl: return 222;
-    default: return 0;
-  }
+  return KeyCodeOfPhysicalKey(scan, layout);
 }
 
 }  // namespace
@@ -219,17 +236,41 @@ void Form::SetCaption(const QString& caption) {
   window_->setWindowTitle(caption);
 }
 
-double Form::Left() const { return TwipsFromPixels(window_->frameGeometry().left()); }
-double Form::Top() const { return TwipsFromPixels(window_->frameGeometry().top()); }
-double Form::Width() const { return TwipsFromPixels(window_->frameGeometry().width()); }
-double Form::Height() const { return TwipsFromPixels(window_->frameGeometry().height()); }
+// The outer place and size is the frame's, also before the window is first shown: a window that
+// centres itself from its Load handler must know how large its frame will be, or it stands off
+// centre by the frame, or jumps there once the window manager has framed it.
+QRect Form::OuterGeometry() const {
+  if (shown_) {
+    const QRect frame = window_->frameGeometry();
+    // Until Qt has heard of the frame from the window manager, the one it announced stands.
+    if (frame != window_->geometry() || !expectedFrame_) return frame;
+    return window_->geometry().marginsAdded(*expectedFrame_);
+  }
+  // Not yet shown, the window's place is where its frame is to go.
+  const QRect inner = window_->geometry();
+  const QMargins frame = ExpectedFrame();
+  return QRect(inner.topLeft(), inner.size().grownBy(frame));
+}
+
+QMargins Form::ExpectedFrame() const {
+  if (!expectedFrame_) {
+    const bool framed = design_.border != Border::None && QGuiApplication::platformName() == u"xcb";
+    expectedFrame_ = framed ? ExpectedX11Frame(window_) : QMargins();
+  }
+  return *expectedFrame_;
+}
+
+double Form::Left() const { return TwipsFromPixels(OuterGeometry().left()); }
+double Form::Top() const { return TwipsFromPixels(OuterGeometry().top()); }
+double Form::Width() const { return TwipsFromPixels(OuterGeometry().width()); }
+double Form::Height() const { return TwipsFromPixels(OuterGeometry().height()); }
 
 void Form::Move(double left, std::optional<double> top, std::optional<double> width, std::optional<double> height) {
   if ((width && *width < 0) || (height && *height < 0)) throw RuntimeError(kErrInvalidProperty);
-  window_->move(PixelsFromTwips(left), top ? PixelsFromTwips(*top) : window_->frameGeometry().top());
+  window_->move(PixelsFromTwips(left), top ? PixelsFromTwips(*top) : OuterGeometry().top());
   if (width || height) {
     // Outer sizes: take off what the frame adds around the window's geometry.
-    const QRect frame = window_->frameGeometry();
+    const QRect frame = OuterGeometry();
     const QRect inner = window_->geometry();
     const int w = width ? PixelsFromTwips(*width) - (frame.width() - inner.width()) : inner.width();
     const int h = height ? PixelsFromTwips(*height) - (frame.height() - inner.height()) : inner.height();

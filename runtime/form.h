@@ -8,6 +8,8 @@
 #include "controls.h"
 #include "runtime_error.h"
 
+#include <QMargins>
+#include <QRect>
 #include <QString>
 
 #include <map>
@@ -90,8 +92,9 @@ class Form : public DropSite {
   void OnLoad(Handler handler) { load_ = std::move(handler); }
   void OnResize(Handler handler) { resize_ = std::move(handler); }
   void OnUnload(Handler handler) { unload_ = std::move(handler); }
-  // Keys that reach the window itself. The key code does not depend on Shift; a key held down
-  // repeats KeyDown and raises KeyUp once, when it is let go.
+  // Keys that reach the window itself. The key code names the physical key (key_codes.h), so
+  // Shift never changes it; a key held down repeats KeyDown and raises KeyUp once, when it is let
+  // go.
   void OnKeyDown(KeyHandler handler) { keyDown_ = std::move(handler); }
   void OnKeyUp(KeyHandler handler) { keyUp_ = std::move(handler); }
   // Mouse presses on the window's own client area.
@@ -158,6 +161,9 @@ class Form : public DropSite {
   void Adopt(std::unique_ptr<Control> control, Frame* container);
   bool LabelsItsOwnLine(const Label& label, const Frame* container) const;
   void RaiseResizeIfChanged(bool force);
+  // The frame included (see form.cpp); the frame the window manager is to give, asked once.
+  QRect OuterGeometry() const;
+  QMargins ExpectedFrame() const;
   void FocusFirst();
 
   QString caption_;
@@ -175,6 +181,7 @@ class Form : public DropSite {
   bool unloaded_ = false;
   bool closing_ = false;
   bool resized_ = false;
+  mutable std::optional<QMargins> expectedFrame_;
   QEventLoop* modalLoop_ = nullptr;
   double lastScaleWidth_ = -1;
   double lastScaleHeight_ = -1;

@@ -1,6 +1,7 @@
 // Tests of the form engine's promises, driven headless on the offscreen platform.
 #include "form.h"
 #include "application.h"
+#include "key_codes.h"
 #include "testing.h"
 
 #include <QAccessible>
@@ -658,6 +659,29 @@ TEST_F(FormTest, KeysHeldDownAndShiftedReportTheKeyOfTheirPress) {
   send(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, false);
   EXPECT_EQ(downs, (std::vector<std::pair<int, int>>{{'1', 0}, {'1', 0}, {'1', kShiftMask}, {'A', kShiftMask}}));
   EXPECT_EQ(ups, (std::vector<std::pair<int, int>>{{'1', 0}, {'1', kShiftMask}, {'A', 0}}));
+}
+
+// A key with a key code of the keyboard is known by that code, whatever Qt makes of it: twins on
+// both sides of the keyboard and the two Enter keys stay apart, and Shift changes nothing.
+TEST_F(FormTest, KeysFromTheKeyboardAreKnownByTheirPhysicalKey) {
+  SampleForm form;
+  std::vector<int> downs;
+  form.OnKeyDown([&](int key, int) { downs.push_back(key); });
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    quint32 scan;
+  } presses[] = {
+      {Qt::Key_Semicolon, Qt::NoModifier, 47},  {Qt::Key_Colon, Qt::ShiftModifier, 47},
+      {Qt::Key_At, Qt::ShiftModifier, 11},      {Qt::Key_Return, Qt::NoModifier, 36},
+      {Qt::Key_Enter, Qt::KeypadModifier, 104}, {Qt::Key_Shift, Qt::NoModifier, 50},
+      {Qt::Key_Shift, Qt::NoModifier, 62},      {Qt::Key_Minus, Qt::KeypadModifier, 82},
+  };
+  for (const auto& p : presses) {
+    QKeyEvent event(QEvent::KeyPress, p.key, p.mods, p.scan, 0, 0);
+    form.HandleKey(&event);
+  }
+  EXPECT_EQ(downs, (std::vector<int>{186, 186, '2', 13, kUncodedKey + 104, 16, 161, 109}));
 }
 
 TEST_F(FormTest, AnErrorEscapingAHandlerIsReportedAndTheProgramGoesOn) {

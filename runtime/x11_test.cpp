@@ -37,6 +37,22 @@ class X11Test : public ::testing::Test {
     Wait(200);
   }
 
+  // Shift itself comes and goes as key 16: the keys it modifies, without it.
+  static std::vector<std::pair<int, int>> WithoutShiftKey(const std::vector<std::pair<int, int>>& keys) {
+    std::vector<std::pair<int, int>> rest;
+    for (const auto& k : keys) {
+      if (k.first != 16) rest.push_back(k);
+    }
+    return rest;
+  }
+
+  // Handles events until `count` keys other than Shift have been let go, at most 20 seconds.
+  void WaitForReleases(size_t count) {
+    QElapsedTimer clock;
+    clock.start();
+    while (WithoutShiftKey(ups_).size() < count && clock.elapsed() < 20000) Wait(20);
+  }
+
   std::unique_ptr<Form> form_;
   std::vector<std::pair<int, int>> downs_;
   std::vector<std::pair<int, int>> ups_;
@@ -64,21 +80,39 @@ TEST_F(X11Test, ShiftDoesNotChangeTheKeyCodeOfADigit) {
   ShowKeyWindow();
   RunTool("xdotool", {"key", "1", "shift+1", "shift+a"});
   Wait(300);
-  // Shift itself comes and goes as key 16; the keys it modifies keep their own codes.
-  auto withoutShiftKey = [](const std::vector<std::pair<int, int>>& keys) {
-    std::vector<std::pair<int, int>> rest;
-    for (const auto& k : keys) {
-      if (k.first != 16) rest.push_back(k);
-    }
-    return rest;
-  };
+  // The keys Shift modifies keep their own codes.
   const std::vector<std::pair<int, int>> expected = {{'1', 0}, {'1', kShiftMask}, {'A', kShiftMask}};
-  EXPECT_EQ(withoutShiftKey(downs_), expected);
+  EXPECT_EQ(WithoutShiftKey(downs_), expected);
   std::vector<int> upCodes;  // xdotool may let go of Shift first: only the codes are compared
-  for (const auto& u : withoutShiftKey(ups_)) upCodes.push_back(u.first);
+  for (const auto& u : WithoutShiftKey(ups_)) upCodes.push_back(u.first);
   EXPECT_EQ(upCodes, (std::vector<int>{'1', '1', 'A'}));
   EXPECT_EQ(downs_.size(), 5u);
   EXPECT_EQ(ups_.size(), 5u);
+}
+
+// On a Japanese keyboard ":" and "*" are one key, "@" is a key of its own and Shift+2 is '"'. The
+// layout is read as the keys come, so switching it while the window is open counts at once.
+TEST_F(X11Test, KeysHaveTheCodesOfTheJapaneseKeyboardUnderAJapaneseLayout) {
+  if (QStandardPaths::findExecutable("setxkbmap").isEmpty()) GTEST_SKIP() << "setxkbmap is not installed";
+  ShowKeyWindow();
+  struct Restore {
+    ~Restore() { RunTool("setxkbmap", {"-model", "pc105", "-layout", "us"}); }
+  } restore;
+  RunTool("setxkbmap", {"-model", "jp106", "-layout", "jp"});
+  RunTool("xdotool",
+          {"key", "colon", "asterisk", "at", "2", "quotedbl", "bracketright", "Henkan_Mode", "Zenkaku_Hankaku"});
+  WaitForReleases(8);
+  EXPECT_EQ(WithoutShiftKey(downs_),
+            (std::vector<std::pair<int, int>>{
+                {186, 0}, {186, kShiftMask}, {192, 0}, {'2', 0}, {'2', kShiftMask}, {221, 0}, {28, 0}, {243, 0}}));
+
+  // The same keys, back on a US layout.
+  downs_.clear();
+  ups_.clear();
+  RunTool("setxkbmap", {"-model", "pc105", "-layout", "us"});
+  RunTool("xdotool", {"key", "apostrophe", "at", "bracketright"});
+  WaitForReleases(3);
+  EXPECT_EQ(WithoutShiftKey(downs_), (std::vector<std::pair<int, int>>{{222, 0}, {'2', kShiftMask}, {221, 0}}));
 }
 
 TEST_F(X11Test, CtrlCInAMessageBoxPutsItsTextOnTheClipboard) {
