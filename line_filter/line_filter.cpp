@@ -43,6 +43,14 @@ QString FilterText(QStringView text, const FilterOptions& options) {
   return kept.join(options.lineBreak);
 }
 
+QString LineBreakName(QStringView lineBreak) {
+  if (lineBreak == u"\r\n") return QStringLiteral("CRLF");
+  if (lineBreak == u"\r") return QStringLiteral("CR");
+  if (lineBreak == u"\n") return QStringLiteral("LF");
+  if (lineBreak.compare(u"<BR>", Qt::CaseInsensitive) == 0) return QStringLiteral("<BR>");
+  return lineBreak.toString();
+}
+
 namespace {
 
 // ---------------------------------------------------------------------------------------------
@@ -186,6 +194,7 @@ class Candidates {
     return first == end ? nullptr : first;
   }
   bool Never() const { return !everyLine_ && anchors_.empty(); }
+  bool IsEveryLine() const { return everyLine_; }
   // Forgets the occurrences found, for a new stretch of text.
   void Reset() { std::fill(next_.begin(), next_.end(), nullptr); }
 
@@ -297,25 +306,60 @@ Candidates CaseBlindCandidates(QStringView search, CodePage codePage) {
 
 struct Search {
   Candidates candidates;
-  // Whether a candidate always is the search text itself (so a line holding it wholly is a hit);
-  // otherwise the line is decoded and searched.
-  bool candidateIsSearch = false;
-  qsizetype searchBytes = 0;
+  enum class Check {
+    Bytes,         // a candidate is the search text itself: a line that holds it wholly is a hit
+    AlignedBytes,  // the same where it starts a character (CP932, where it may start on a second byte)
+    Text,          // the bytes around a candidate are decoded and searched as text
+  } check = Check::Text;
+  QByteArray bytes;  // the search text's bytes, for Bytes and AlignedBytes
 };
 
 Search MakeSearch(const FilterOptions& options, CodePage codePage) {
   const QString& search = options.search;
   if (!options.matchCase) return {CaseBlindCandidates(search, codePage)};
-  if (codePage == CodePage::Utf8) {
-    // A lone surrogate half can match half of a pair in the text; the text form decides that.
-    if (HasLoneSurrogate(search)) return {Candidates::EveryLine()};
-    QByteArray bytes = search.toUtf8();
-    const qsizetype size = bytes.size();
-    return {Candidates::Of({std::move(bytes)}), true, size};
-  }
-  std::optional<QByteArray> bytes = rt::EncodeStrict(search, codePage);
+  // A lone surrogate half can match half of a pair in the text; the text form decides that.
+  if (HasLoneSurrogate(search)) return {Candidates::EveryLine()};
+  std::optional<QByteArray> bytes = Encode(search, codePage);
   if (!bytes) return {Candidates::Nowhere()};
-  return {Candidates::Of({std::move(*bytes)})};
+  return {Candidates::Of({*bytes}), codePage == CodePage::Utf8 ? Search::Check::Bytes : Search::Check::AlignedBytes,
+          *bytes};
+}
+
+// Character starts in a line of valid text that starts at `lineStart`. In CP932 the bytes that
+// may lead a two-byte character pair up from the last byte before them that cannot, which ends
+// a character; in UTF-8 every byte but a continuation byte starts one.
+bool StartsCharacter(const char* lineStart, const char* at, CodePage codePage) {
+  if (codePage == CodePage::Utf8) return (static_cast<unsigned char>(*at) & 0xC0) != 0x80;
+  const char* p = at;
+  while (p > lineStart && rt::IsCp932LeadByte(static_cast<unsigned char>(p[-1]))) --p;
+  return (at - p) % 2 == 0;
+}
+
+const char* AlignDown(const char* lineStart, const char* at, const char* lineEnd, CodePage codePage) {
+  while (at > lineStart && at < lineEnd && !StartsCharacter(lineStart, at, codePage)) --at;
+  return at;
+}
+
+const char* AlignUp(const char* lineStart, const char* at, const char* lineEnd, CodePage codePage) {
+  while (at < lineEnd && !StartsCharacter(lineStart, at, codePage)) ++at;
+  return at;
+}
+
+// Whether the text of the whole characters [from, to) of a line holds the search text. It is
+// decoded a stretch at a time, the stretches overlapping by `reach` bytes, which no match is
+// longer than, so that a long line never needs its whole text in memory.
+bool TextHolds(const char* lineStart, const char* from, const char* to, qsizetype reach, const FilterOptions& options,
+               CodePage codePage) {
+  const qsizetype stretch = std::max<qsizetype>(qsizetype{1} << 16, 4 * reach);
+  for (;;) {
+    const char* stop = to - from > stretch ? AlignDown(lineStart, from + stretch, to, codePage) : to;
+    const QByteArrayView bytes(from, stop - from);
+    const QString text =
+        codePage == CodePage::Utf8 ? QString::fromUtf8(bytes) : rt::DecodeStrict(bytes, codePage).value_or(QString());
+    if (LineContains(text, options.search, options.matchCase)) return true;
+    if (stop == to) return false;
+    from = AlignDown(lineStart, stop - reach, to, codePage);
+  }
 }
 
 // The lines [begin, end) of a checked, NUL-free text (the last one runs to `end`, maybe empty)
@@ -336,12 +380,33 @@ char* FilterLines(const char* begin, const char* end, char* out, bool& wroteLine
     out += to - from;
     wroteLine = true;
   };
+  // A match of the search text is never longer than this many bytes: at most three a 16-bit
+  // character in UTF-8, two in CP932.
+  const qsizetype reach = (codePage == CodePage::Utf8 ? 3 : 2) * options.search.size();
   auto holdsSearch = [&](const char* lineStart, const char* lineEnd, const char* candidate) {
-    if (search.candidateIsSearch) return candidate + search.searchBytes <= lineEnd;
-    const QByteArrayView bytes(lineStart, lineEnd - lineStart);
-    const QString line =
-        codePage == CodePage::Utf8 ? QString::fromUtf8(bytes) : rt::DecodeStrict(bytes, codePage).value_or(QString());
-    return LineContains(line, options.search, options.matchCase);
+    const qsizetype size = search.bytes.size();
+    switch (search.check) {
+      case Search::Check::Bytes: return candidate + size <= lineEnd;
+      case Search::Check::AlignedBytes:
+        while (candidate && candidate + size <= lineEnd) {
+          if (StartsCharacter(lineStart, candidate, codePage)) return true;
+          candidate = static_cast<const char*>(
+              memmem(candidate + 1, lineEnd - candidate - 1, search.bytes.constData(), size));
+        }
+        return false;
+      case Search::Check::Text: break;
+    }
+    if (search.candidates.IsEveryLine()) return TextHolds(lineStart, lineStart, lineEnd, reach, options, codePage);
+    // A match lies within `reach` bytes of the candidate it holds.
+    for (; candidate && candidate < lineEnd; candidate = search.candidates.Next(candidate + 1, end)) {
+      const char* from = candidate - lineStart > reach ? candidate - reach : lineStart;
+      const char* to = lineEnd - candidate > reach ? candidate + reach : lineEnd;
+      if (TextHolds(lineStart, AlignDown(lineStart, from, lineEnd, codePage), AlignUp(lineStart, to, lineEnd, codePage),
+                    reach, options, codePage)) {
+        return true;
+      }
+    }
+    return false;
   };
 
   search.candidates.Reset();
@@ -382,6 +447,50 @@ TextProblem FilterAsText(QByteArrayView bytes, const FilterOptions& options, Cod
 // Room kept before the text in the buffer, so that the result can start with a line break.
 constexpr qsizetype kHeadroom = 8;
 
+// The Unicode encoding whose byte order mark begins `start`, or nothing. UTF-8's mark is
+// ordinary text in either code page.
+QString UnicodeBomAt(QByteArrayView start) {
+  if (start.startsWith(QByteArrayView("\xff\xfe\0\0", 4))) return QStringLiteral("UTF-32LE");
+  if (start.startsWith(QByteArrayView("\0\0\xfe\xff", 4))) return QStringLiteral("UTF-32BE");
+  if (start.startsWith("\xff\xfe")) return QStringLiteral("UTF-16LE");
+  if (start.startsWith("\xfe\xff")) return QStringLiteral("UTF-16BE");
+  return {};
+}
+
+// The name of the first line break of any of the four kinds in the text [begin, end), or nothing.
+QString FirstBreakName(const char* begin, const char* end) {
+  for (const char* p = begin; p < end; ++p) {
+    if (*p == '\r') return p + 1 < end && p[1] == '\n' ? QStringLiteral("CRLF") : QStringLiteral("CR");
+    if (*p == '\n') return QStringLiteral("LF");
+    if (IsBrAt(p, end)) return QStringLiteral("<BR>");
+  }
+  return {};
+}
+
+// A growing buffer that grows with realloc, which moves the pages of a large block instead of
+// copying them: a long line then needs its own size once, not twice over while it grows.
+class Buffer {
+ public:
+  Buffer() = default;
+  ~Buffer() { std::free(data_); }
+  Buffer(const Buffer&) = delete;
+  Buffer& operator=(const Buffer&) = delete;
+
+  char* Data() { return data_; }
+  void Reserve(qsizetype size) {
+    if (size <= size_) return;
+    const qsizetype grown = std::max(size, size_ + size_ / 2);
+    void* p = std::realloc(data_, static_cast<std::size_t>(grown));
+    if (!p) throw std::bad_alloc();
+    data_ = static_cast<char*>(p);
+    size_ = grown;
+  }
+
+ private:
+  char* data_ = nullptr;
+  qsizetype size_ = 0;
+};
+
 // A cut just after a byte below 0x40 never cuts a character, in either code page.
 bool EndsCharacter(char byte) { return static_cast<unsigned char>(byte) < 0x40; }
 
@@ -393,9 +502,11 @@ struct StreamFilter::Impl {
         codePage(cp),
         kind(KnownBreak(o.lineBreak)),
         breaks(kind.value_or(BreakKind::Lf), o.lineBreak.toLatin1()),
-        search(MakeSearch(o, cp)) {}
+        search(MakeSearch(o, cp)) {
+    buffer.Reserve(kHeadroom);
+  }
 
-  char* Text() { return buffer.data() + kHeadroom; }
+  char* Text() { return buffer.Data() + kHeadroom; }
   void DropConsumed();
 
   const FilterOptions options;
@@ -403,7 +514,11 @@ struct StreamFilter::Impl {
   const std::optional<BreakKind> kind;  // none: a line break the bytes cannot be cut at
   const Breaks breaks;
   Search search;
-  std::vector<char> buffer = std::vector<char>(kHeadroom);
+  Buffer buffer;
+  bool startChecked = false;  // for a byte order mark
+  qsizetype taken = 0;        // bytes of input so far
+  qsizetype nuls = 0;         // NULs among them
+  bool sawBreak = false;      // a line break of the chosen kind has been found
   qsizetype held = 0;      // bytes of input in the buffer after the headroom
   qsizetype checked = 0;   // of them: checked as text, NULs removed
   qsizetype consumed = 0;  // of them: done with; dropped at the next Room()
@@ -433,13 +548,13 @@ void StreamFilter::Impl::DropConsumed() {
 char* StreamFilter::Room(qsizetype size) {
   Impl& d = *impl_;
   d.DropConsumed();
-  const auto needed = static_cast<std::size_t>(kHeadroom + d.held + size);
-  if (d.buffer.size() < needed) d.buffer.resize(std::max(needed, d.buffer.size() * 2));
+  d.buffer.Reserve(kHeadroom + d.held + size);
   return d.Text() + d.held;
 }
 
 std::optional<QByteArrayView> StreamFilter::Take(qsizetype count) {
   impl_->held += count;
+  impl_->taken += count;
   return Process(false);
 }
 
@@ -448,13 +563,28 @@ std::optional<QByteArrayView> StreamFilter::Finish() {
   return Process(true);
 }
 
+std::optional<QByteArrayView> StreamFilter::Stop(TextProblem problem, QString found) {
+  problem_ = problem;
+  found_ = std::move(found);
+  return std::nullopt;
+}
+
 std::optional<QByteArrayView> StreamFilter::Process(bool atEnd) {
   Impl& d = *impl_;
   if (problem_ != TextProblem::None) return std::nullopt;
   char* const text = d.Text();
-  char* const out = d.buffer.data();
+  char* const out = d.buffer.Data();
+  if (!d.startChecked) {
+    if (d.held < 4 && !atEnd) return QByteArrayView();
+    if (QString bom = UnicodeBomAt(QByteArrayView(text, d.held)); !bom.isEmpty()) {
+      return Stop(TextProblem::UnicodeBom, std::move(bom));
+    }
+    d.startChecked = true;
+  }
   if (!d.kind) {  // a line break of another kind: the whole text at once, as text
     if (!atEnd) return QByteArrayView();
+    d.nuls = std::count(text, text + d.held, '\0');
+    if (d.nuls > kStrayNuls && d.nuls * kBytesPerNul > d.taken) return Stop(TextProblem::TooManyNuls);
     problem_ = FilterAsText(QByteArrayView(text, d.held), d.options, d.codePage, d.whole);
     if (problem_ != TextProblem::None) return std::nullopt;
     return QByteArrayView(d.whole);
@@ -481,6 +611,7 @@ std::optional<QByteArrayView> StreamFilter::Process(bool atEnd) {
       read = stop + 1;
     }
     const qsizetype removed = text + safe - write;
+    d.nuls += removed;
     if (removed > 0) std::memmove(write, text + safe, d.held - safe);
     d.held -= removed;
     d.cutSearchedTo = d.held;
@@ -495,7 +626,16 @@ std::optional<QByteArrayView> StreamFilter::Process(bool atEnd) {
     const char* lastBreakEnd = d.breaks.LineStart(floor, text + d.checked);
     d.breakSearchedTo = d.checked;
     if (lastBreakEnd == floor) return QByteArrayView();  // no whole line yet
+    d.sawBreak = true;
     lines = lastBreakEnd - text;
+  } else {
+    if (d.nuls > kStrayNuls && d.nuls * kBytesPerNul > d.taken) return Stop(TextProblem::TooManyNuls);
+    // Nothing went out yet without a break, so the whole text is here.
+    if (!d.sawBreak && d.breaks.Next(text, text + lines) == text + lines) {
+      if (QString other = FirstBreakName(text, text + lines); !other.isEmpty()) {
+        return Stop(TextProblem::OtherLineBreak, std::move(other));
+      }
+    }
   }
   d.breaks.Normalize(text, text + lines);
   char* written = out;

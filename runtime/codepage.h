@@ -36,4 +36,10 @@ std::optional<QByteArray> EncodeStrict(QStringView text, CodePage codePage = Sys
 // a file checks this before changing anything.
 bool RoundTrips(QByteArrayView bytes, CodePage codePage = SystemCodePage());
 
+// Whether a byte may lead a two-byte CP932 character (81..9F, E0..FC). A second byte is 40..FC
+// but never 7F, so a byte below 40 always stands for itself.
+constexpr bool IsCp932LeadByte(unsigned char byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
 }  // namespace rt
