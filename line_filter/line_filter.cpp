@@ -7,9 +7,10 @@
 //   characters. The same holds for NUL.
 // - In UTF-8 a valid search text found in valid bytes always starts and ends on character
 //   boundaries, so finding its bytes is finding the text. In CP932 a match may start on a second
-//   byte, so there a found line is decoded and searched as text before it is removed.
+//   byte; there it counts only where it starts a character, which the bytes before it tell (the
+//   bytes that may lead a character pair up from the last one that cannot).
 // - Every line that holds the search text holds the bytes of some fixed piece of it (its
-//   "anchor"), so only the lines around the places where an anchor occurs need a closer look.
+//   "anchor"), so only the bytes around the places where an anchor occurs need a closer look.
 #include "line_filter.h"
 
 #include "utf8_check.h"
@@ -56,34 +57,24 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Checking the bytes before anything is changed.
 
-// CP932 in pieces of about this size, so that checking a large file costs little memory.
-constexpr qsizetype kCheckPiece = qsizetype{1} << 22;
-
-// Bytes below 0x40 are never part of a two-byte CP932 character, so a cut just before one of
-// them never cuts a character.
-bool CutsNoCp932Character(char byte) { return static_cast<unsigned char>(byte) < 0x40; }
-
-TextProblem CheckCp932(QByteArrayView bytes) {
-  const qsizetype size = bytes.size();
-  qsizetype start = 0;
-  while (start < size) {
-    qsizetype stop = size;
-    if (size - start > kCheckPiece) {
-      stop = start + kCheckPiece;
-      while (stop > start + 1 && !CutsNoCp932Character(bytes[stop])) --stop;
-      if (stop == start + 1 && !CutsNoCp932Character(bytes[stop])) {
-        stop = start + kCheckPiece;
-        while (stop < size && !CutsNoCp932Character(bytes[stop])) ++stop;
-      }
-    }
-    const QByteArrayView piece = bytes.sliced(start, stop - start);
-    const std::optional<QString> text = rt::DecodeStrict(piece, CodePage::Cp932);
-    if (!text) return TextProblem::InvalidBytes;
-    const std::optional<QByteArray> again = rt::EncodeStrict(*text, CodePage::Cp932);
-    if (!again || QByteArrayView(*again) != piece) return TextProblem::NoRoundTrip;
-    start = stop;
+TextProblem ProblemOf(rt::Cp932Scan::Stop stop) {
+  switch (stop) {
+    case rt::Cp932Scan::Stop::End: return TextProblem::None;
+    case rt::Cp932Scan::Stop::NoRoundTrip: return TextProblem::NoRoundTrip;
+    case rt::Cp932Scan::Stop::Invalid:
+    case rt::Cp932Scan::Stop::CutShort: break;
   }
-  return TextProblem::None;
+  return TextProblem::InvalidBytes;
+}
+
+// Where UTF-8 bytes may be cut for a check without cutting a character: before the last byte
+// that is not a continuation byte, which is never more than four back in valid text.
+qsizetype Utf8Cut(QByteArrayView bytes) {
+  for (qsizetype at = bytes.size(); at > 0 && at > bytes.size() - 4;) {
+    --at;
+    if ((static_cast<unsigned char>(bytes[at]) & 0xC0) != 0x80) return at;
+  }
+  return bytes.size();  // not valid: the check will say so
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -431,7 +422,7 @@ char* FilterLines(const char* begin, const char* end, char* out, bool& wroteLine
 }
 
 TextProblem CheckText(QByteArrayView bytes, CodePage codePage) {
-  if (codePage == CodePage::Cp932) return CheckCp932(bytes);
+  if (codePage == CodePage::Cp932) return ProblemOf(rt::ScanCp932(bytes).stop);
   return rt::IsValidUtf8(bytes) ? TextProblem::None : TextProblem::InvalidBytes;
 }
 
@@ -491,8 +482,6 @@ class Buffer {
   qsizetype size_ = 0;
 };
 
-// A cut just after a byte below 0x40 never cuts a character, in either code page.
-bool EndsCharacter(char byte) { return static_cast<unsigned char>(byte) < 0x40; }
 
 }  // namespace
 
@@ -522,9 +511,8 @@ struct StreamFilter::Impl {
   qsizetype held = 0;      // bytes of input in the buffer after the headroom
   qsizetype checked = 0;   // of them: checked as text, NULs removed
   qsizetype consumed = 0;  // of them: done with; dropped at the next Room()
-  // How far the unchecked bytes hold no place to cut, and the checked ones no whole line break,
-  // so that a long line coming in many pieces is searched once, not once for every piece.
-  qsizetype cutSearchedTo = 0;
+  // How far the checked bytes hold no whole line break, so that a long line coming in many
+  // pieces is searched once, not once for every piece.
   qsizetype breakSearchedTo = 0;
   bool wroteLine = false;
   QByteArray whole;  // the result when the text is filtered as a whole
@@ -540,7 +528,6 @@ void StreamFilter::Impl::DropConsumed() {
   std::memmove(Text(), Text() + consumed, held - consumed);
   held -= consumed;
   checked -= consumed;
-  cutSearchedTo = std::max<qsizetype>(0, cutSearchedTo - consumed);
   breakSearchedTo = std::max<qsizetype>(0, breakSearchedTo - consumed);
   consumed = 0;
 }
@@ -590,18 +577,24 @@ std::optional<QByteArrayView> StreamFilter::Process(bool atEnd) {
     return QByteArrayView(d.whole);
   }
 
-  // Check the bytes up to the last place where no character can be cut, then remove the NULs.
+  // Check the new bytes up to the last whole character (at the end, all of them), then remove
+  // the NULs.
   qsizetype safe = d.held;
-  if (!atEnd) {
-    const qsizetype from = std::max(d.checked, d.cutSearchedTo);
-    while (safe > from && !EndsCharacter(text[safe - 1])) --safe;
-    if (safe == from) safe = d.checked;  // no place to cut in the new bytes, nor before them
-    d.cutSearchedTo = d.held;
+  if (d.held > d.checked) {
+    const QByteArrayView fresh(text + d.checked, d.held - d.checked);
+    if (d.codePage == CodePage::Cp932) {
+      const rt::Cp932Scan scan = rt::ScanCp932(fresh);
+      if (scan.stop == rt::Cp932Scan::Stop::CutShort && !atEnd) {
+        safe = d.checked + scan.length;
+      } else if (scan.stop != rt::Cp932Scan::Stop::End) {
+        return Stop(ProblemOf(scan.stop));
+      }
+    } else {
+      if (!atEnd) safe = d.checked + Utf8Cut(fresh);
+      if (!rt::IsValidUtf8(fresh.first(safe - d.checked))) return Stop(TextProblem::InvalidBytes);
+    }
   }
   if (safe > d.checked) {
-    const QByteArrayView fresh(text + d.checked, safe - d.checked);
-    problem_ = CheckText(fresh, d.codePage);
-    if (problem_ != TextProblem::None) return std::nullopt;
     char* write = text + d.checked;
     for (const char* read = write; read < text + safe;) {
       const char* nul = static_cast<const char*>(std::memchr(read, 0, text + safe - read));
@@ -614,7 +607,6 @@ std::optional<QByteArrayView> StreamFilter::Process(bool atEnd) {
     d.nuls += removed;
     if (removed > 0) std::memmove(write, text + safe, d.held - safe);
     d.held -= removed;
-    d.cutSearchedTo = d.held;
     d.checked = safe - removed;
   }
 
