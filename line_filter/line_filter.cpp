@@ -19,10 +19,15 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace strikel {
 
@@ -165,6 +170,44 @@ class Breaks {
 // ---------------------------------------------------------------------------------------------
 // Where the search text may stand.
 
+#if defined(__x86_64__)
+// The first occurrence of the `size` >= 2 bytes of `needle` in [from, end), or end: the needle's
+// first and last bytes are compared at 32 places at once, and only where both agree the rest
+// (after Wojciech Muła). About twice as fast as glibc's memmem on Japanese text.
+__attribute__((target("avx2,bmi"))) const char* FindAvx2(const char* from, const char* end, const char* needle,
+                                                         qsizetype size) {
+  const __m256i first = _mm256_set1_epi8(needle[0]);
+  const __m256i last = _mm256_set1_epi8(needle[size - 1]);
+  const char* p = from;
+  for (; end - p >= size - 1 + 32; p += 32) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + size - 1));
+    auto mask = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
+    for (; mask != 0; mask &= mask - 1) {
+      const int at = __builtin_ctz(mask);
+      if (std::memcmp(p + at + 1, needle + 1, static_cast<std::size_t>(size - 2)) == 0) return p + at;
+    }
+  }
+  const void* hit = memmem(p, end - p, needle, size);
+  return hit ? static_cast<const char*>(hit) : end;
+}
+#endif
+
+// The first occurrence of `needle` in [from, end), or end.
+const char* FindBytes(const QByteArray& needle, const char* from, const char* end) {
+  if (needle.size() == 1) {
+    const void* hit = std::memchr(from, needle[0], end - from);
+    return hit ? static_cast<const char*>(hit) : end;
+  }
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+  if (avx2) return FindAvx2(from, end, needle.constData(), needle.size());
+#endif
+  const void* hit = memmem(from, end - from, needle.constData(), needle.size());
+  return hit ? static_cast<const char*>(hit) : end;
+}
+
 // The places where a line may hold the search text: every occurrence of any of a few byte
 // strings, or every line, or nowhere.
 class Candidates {
@@ -194,9 +237,7 @@ class Candidates {
       : anchors_(std::move(anchors)), next_(anchors_.size(), nullptr), everyLine_(everyLine) {}
 
   static const char* Find(const QByteArray& anchor, const char* from, const char* end) {
-    const void* hit = anchor.size() == 1 ? std::memchr(from, anchor[0], end - from)
-                                         : memmem(from, end - from, anchor.constData(), anchor.size());
-    return hit ? static_cast<const char*>(hit) : end;
+    return FindBytes(anchor, from, end);
   }
 
   std::vector<QByteArray> anchors_;
@@ -381,8 +422,7 @@ char* FilterLines(const char* begin, const char* end, char* out, bool& wroteLine
       case Search::Check::AlignedBytes:
         while (candidate && candidate + size <= lineEnd) {
           if (StartsCharacter(lineStart, candidate, codePage)) return true;
-          candidate = static_cast<const char*>(
-              memmem(candidate + 1, lineEnd - candidate - 1, search.bytes.constData(), size));
+          candidate = FindBytes(search.bytes, candidate + 1, lineEnd);
         }
         return false;
       case Search::Check::Text: break;

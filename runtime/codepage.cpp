@@ -99,9 +99,19 @@ class Cp932Tables {
     std::memcpy(&code, p, 2);
     return badPairs_[qFromLittleEndian(code)];
   }
-  // Whether every byte that leads no pair is a character that encodes back to itself, except
-  // 80, A0 and FD to FF, which are not valid alone: what the block check assumes.
-  bool PlainSingles() const { return plainSingles_; }
+  // What the block check assumes: every byte that leads no pair is a character that encodes
+  // back to itself, except 80, A0 and FD to FF, which are not valid alone; and in the rows of the
+  // kanji of JIS levels 1 and 2 (IsFullRow) every second byte 40..7E and 80..FC makes such a
+  // character, and no other does.
+  bool BlockCheckApplies() const { return blockCheckApplies_; }
+  // The rows of punctuation, hiragana and katakana, the most frequent pairs after kanji, are
+  // checked 32 at a time: for each, a bitmap of the second bytes that make a character of it
+  // that encodes back.
+  static constexpr unsigned char kBitmapRows[] = {0x81, 0x82, 0x83};
+  const std::uint8_t* RowBitmap(int row) const { return rowBitmaps_[row]; }
+  static constexpr bool IsFullRow(unsigned char lead) {
+    return (lead >= 0x89 && lead <= 0x97) || (lead >= 0x99 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xE9);
+  }
 
  private:
   // The one 16-bit unit that iconv decodes `bytes` into, consuming all of them.
@@ -157,11 +167,23 @@ class Cp932Tables {
         badPairs_[static_cast<unsigned>(second) << 8 | static_cast<unsigned>(lead)] = kind == kChar ? 0 : 1;
       }
     }
-    plainSingles_ = true;
+    for (int row = 0; row < 3; ++row) {
+      for (int second = 0; second < 256; ++second) {
+        if (pairKind_[kBitmapRows[row] - 0x80][second] == kChar) rowBitmaps_[row][second >> 3] |= 1 << (second & 7);
+      }
+    }
+    blockCheckApplies_ = true;
     for (int b = 0; b < 256; ++b) {
-      if (singleKind_[b] == kLead) continue;
+      if (singleKind_[b] == kLead) {
+        if (!IsFullRow(static_cast<unsigned char>(b))) continue;
+        for (int second = 0; second < 256; ++second) {
+          const bool valid = (second >= 0x40 && second <= 0x7E) || (second >= 0x80 && second <= 0xFC);
+          blockCheckApplies_ = blockCheckApplies_ && pairKind_[b - 0x80][second] == (valid ? kChar : kInvalid);
+        }
+        continue;
+      }
       const bool invalid = b == 0x80 || b == 0xA0 || b >= 0xFD;
-      plainSingles_ = plainSingles_ && singleKind_[b] == (invalid ? kInvalid : kChar);
+      blockCheckApplies_ = blockCheckApplies_ && singleKind_[b] == (invalid ? kInvalid : kChar);
     }
     return true;
   }
@@ -171,7 +193,8 @@ class Cp932Tables {
   std::uint8_t pairKind_[128][256];
   char16_t pair_[128][256];
   std::uint8_t badPairs_[65536];  // see BadPairAt; leads below 80 are bad
-  bool plainSingles_ = false;
+  bool blockCheckApplies_ = false;
+  std::uint8_t rowBitmaps_[3][32] = {};
 };
 
 // Decodes CP932 by the tables; as DecodeCp932 below.
@@ -333,20 +356,57 @@ __attribute__((target("avx2"))) inline std::uint32_t InRange(__m256i x, unsigned
   return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(below, above)));
 }
 
+// The bytes of `x` that are `value`, as a mask.
+__attribute__((target("avx2"))) inline std::uint32_t Equal(__m256i x, unsigned char value) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(static_cast<char>(value)))));
+}
+
+// For each byte of `x` that leads a pair of one of the bitmap rows: whether the byte after it
+// (in `next`) makes no good character with it.
+__attribute__((target("avx2"))) inline std::uint32_t BadInBitmapRows(const Cp932Tables& t, __m256i x, __m256i next) {
+  const __m256i index = _mm256_and_si256(_mm256_srli_epi16(next, 3), _mm256_set1_epi8(0x1F));
+  const __m256i upper = _mm256_cmpeq_epi8(_mm256_and_si256(index, _mm256_set1_epi8(0x10)), _mm256_set1_epi8(0x10));
+  const __m256i bit = _mm256_shuffle_epi8(_mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128,
+                                                           1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128),
+                                          _mm256_and_si256(next, _mm256_set1_epi8(7)));
+  std::uint32_t bad = 0;
+  for (int row = 0; row < 3; ++row) {
+    const std::uint8_t* bitmap = t.RowBitmap(row);
+    const __m256i low = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bitmap)));
+    const __m256i high = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bitmap + 16)));
+    const __m256i bits =
+        _mm256_blendv_epi8(_mm256_shuffle_epi8(low, index), _mm256_shuffle_epi8(high, index), upper);
+    const auto missing = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(bits, bit), _mm256_setzero_si256())));
+    bad |= Equal(x, Cp932Tables::kBitmapRows[row]) & missing;
+  }
+  return bad;
+}
+
 struct BlockMasks {
   std::uint64_t high;       // bytes 80..FF
   std::uint64_t leadRange;  // bytes that may lead a pair
   std::uint64_t badAlone;   // bytes not valid alone that lead no pair: 80, A0, FD..FF
+  std::uint64_t fullRow;    // leads of the rows where any second byte 40..7E, 80..FC will do
+  std::uint64_t badSecond;  // bytes that are never a second byte: 00..3F, 7F, FD..FF
+  std::uint64_t bitmapRow;  // leads of the bitmap rows
+  std::uint64_t badInBitmapRow;  // of them, those whose pair with the next byte is no good character
 };
 
-__attribute__((target("avx2"))) inline BlockMasks Masks(const unsigned char* p) {
+__attribute__((target("avx2"))) inline BlockMasks Masks(const Cp932Tables& t, const unsigned char* p) {
   BlockMasks m{};
   for (int half = 0; half < 2; ++half) {
     const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half));
     const int shift = 32 * half;
     m.high |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(x))} << shift;
     m.leadRange |= std::uint64_t{InRange(x, 0x81, 0x9F) | InRange(x, 0xE0, 0xFC)} << shift;
-    m.badAlone |= std::uint64_t{InRange(x, 0x80, 0x80) | InRange(x, 0xA0, 0xA0) | InRange(x, 0xFD, 0xFF)} << shift;
+    const std::uint32_t aboveFc = InRange(x, 0xFD, 0xFF);
+    m.badAlone |= std::uint64_t{InRange(x, 0x80, 0x80) | InRange(x, 0xA0, 0xA0) | aboveFc} << shift;
+    m.fullRow |= std::uint64_t{InRange(x, 0x89, 0x97) | InRange(x, 0x99, 0x9F) | InRange(x, 0xE0, 0xE9)} << shift;
+    m.badSecond |= std::uint64_t{InRange(x, 0x00, 0x3F) | InRange(x, 0x7F, 0x7F) | aboveFc} << shift;
+    m.bitmapRow |= std::uint64_t{InRange(x, 0x81, 0x83)} << shift;
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half + 1));
+    m.badInBitmapRow |= std::uint64_t{BadInBitmapRows(t, x, next)} << shift;
   }
   return m;
 }
@@ -354,20 +414,24 @@ __attribute__((target("avx2"))) inline BlockMasks Masks(const unsigned char* p) 
 // The scan 64 bytes at a time. Which bytes lead pairs follows from the bytes that may lead one
 // with a carry, as escapes do in a JSON parser: in a run of such bytes the first, third... lead
 // and the others are second bytes, and a run of odd length takes the byte after it as well. Then
-// each pair is one look-up in the bitmap. A block with a fault is scanned again one character at
+// each pair is one look-up in a table, or for kanji a test of its second byte. A block with a fault is scanned again one character at
 // a time, which finds its place and kind.
 __attribute__((target("avx2,bmi"))) Cp932Scan ScanCp932Blocks(const Cp932Tables& t, const unsigned char* p, qsizetype n) {
   constexpr std::uint64_t kOddBits = 0xAAAAAAAAAAAAAAAAULL;
   qsizetype i = 0;
   std::uint64_t carry = 0;  // 1: the byte at i is the second byte of a pair already checked
   for (; i + 64 < n; i += 64) {  // the byte after the block is there, for a pair at its end
-    const BlockMasks m = Masks(p + i);
+    const BlockMasks m = Masks(t, p + i);
     if (m.high == 0 && carry == 0) continue;
     const std::uint64_t potential = m.leadRange & ~carry;
     const std::uint64_t seconds = ((((potential << 1) | kOddBits) - potential) ^ kOddBits) ^ (m.leadRange | carry);
     const std::uint64_t leads = m.leadRange & ~seconds;
     unsigned bad = (m.badAlone & ~seconds) != 0;
-    for (std::uint64_t rest = leads; rest != 0; rest &= rest - 1) {
+    // Kanji of the full rows need only their second byte's range, where it is in the block.
+    const std::uint64_t full = leads & m.fullRow & ~(std::uint64_t{1} << 63);
+    bad |= ((full << 1) & m.badSecond) != 0;
+    bad |= (leads & m.badInBitmapRow) != 0;
+    for (std::uint64_t rest = leads & ~full & ~m.bitmapRow; rest != 0; rest &= rest - 1) {
       const int at = __builtin_ctzll(rest);
       bad |= t.BadPairAt(p + i + at);
     }
@@ -395,7 +459,7 @@ Cp932Scan ScanCp932(QByteArrayView bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
 #if defined(__x86_64__)
   static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
-  if (avx2 && tables->PlainSingles()) return ScanCp932Blocks(*tables, p, bytes.size());
+  if (avx2 && tables->BlockCheckApplies()) return ScanCp932Blocks(*tables, p, bytes.size());
 #endif
   return ScanCp932Scalar(*tables, p, 0, bytes.size());
 }

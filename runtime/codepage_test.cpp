@@ -163,9 +163,10 @@ TEST(CodePageTest, Cp932ScanOfLongTextsAgreesWithIconv) {
     return {b.size(), Cp932Scan::Stop::End};
   };
   // clang-format off
-  const QByteArray pieces[] = {"a", "\r\n", "\xb1", "\x82\xa0", "\x83\x5c", "\x88\x9f", "\x8a\x8a", "\xe0\xe0",
-                               "\x81\x81", "\x9f\xfc", "\xfa\x40"};
-  const QByteArray faults[] = {"\x80", "\xa0", "\xff", "\x82\x0a", "\x85\x40", "\xed\x40", "\x87\x90", "\x82"};
+  const QByteArray pieces[] = {"a",        "\r\n",     "\xb1",     "\x82\xa0", "\x83\x5c", "\x88\x9f", "\x8a\x8a",
+                               "\xe0\xe0", "\x81\x81", "\x9f\xfc", "\xfa\x40", "\x81\x40", "\x82\xf1", "\x83\x96"};
+  const QByteArray faults[] = {"\x80", "\xa0", "\xff",     "\x82\x0a", "\x85\x40", "\xed\x40", "\x87\x90",
+                               "\x82", "\x82\xf2", "\x81\xad", "\x83\x97", "\x89\x7f", "\xe9\xfd", "\x88\x40"};
   // clang-format on
   std::mt19937 random(7);
   for (int round = 0; round < 4000; ++round) {
