@@ -20,7 +20,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -521,7 +523,6 @@ class Buffer {
   char* data_ = nullptr;
   qsizetype size_ = 0;
 };
-
 
 }  // namespace
 
