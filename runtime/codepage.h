@@ -52,8 +52,8 @@ struct Cp932Scan {
 //   ScanCp932("a\x82\xa0\x82").stop == Cp932Scan::Stop::CutShort, with length 3
 Cp932Scan ScanCp932(QByteArrayView bytes);
 
-// Whether a byte may lead a two-byte CP932 character (81..9F, E0..FC). A second byte is 40..FC
-// but never 7F, so a byte below 40 always stands for itself.
+// Whether a byte may lead a two-byte CP932 character (81..9F, E0..FC). A second byte is never
+// below 40, so a byte below 40 always stands for itself.
 constexpr bool IsCp932LeadByte(unsigned char byte) {
   return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
