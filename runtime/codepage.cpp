@@ -9,6 +9,7 @@
 
 #include <QtEndian>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -83,7 +84,14 @@ class Cp932Tables {
       delete made;
       return static_cast<const Cp932Tables*>(nullptr);
     }();
+    made_.store(true, std::memory_order_release);
     return tables;
+  }
+  // The tables for `size` bytes, or nothing where iconv does it as well: making them takes a few
+  // milliseconds, more than iconv takes for a few bytes (a MIDI file's chunk type, a search text).
+  static const Cp932Tables* For(qsizetype size) {
+    constexpr qsizetype kWorthMaking = 4096;
+    return size >= kWorthMaking || made_.load(std::memory_order_acquire) ? Get() : nullptr;
   }
 
   Kind SingleKind(unsigned char b) const { return static_cast<Kind>(singleKind_[b]); }
@@ -193,6 +201,7 @@ class Cp932Tables {
   std::uint8_t pairKind_[128][256];
   char16_t pair_[128][256];
   std::uint8_t badPairs_[65536];  // see BadPairAt; leads below 80 are bad
+  static inline std::atomic<bool> made_{false};
   bool blockCheckApplies_ = false;
   std::uint8_t rowBitmaps_[3][32] = {};
 };
@@ -229,7 +238,7 @@ QString DecodeCp932ByTables(const Cp932Tables& t, QByteArrayView bytes, bool rep
 // Decodes CP932. With `replace`, a byte that does not start a valid sequence becomes U+FFFD;
 // without it the first such byte fails the whole decode.
 std::optional<QString> DecodeCp932(QByteArrayView bytes, bool replace) {
-  if (const Cp932Tables* tables = Cp932Tables::Get()) {
+  if (const Cp932Tables* tables = Cp932Tables::For(bytes.size())) {
     bool failed;
     QString text = DecodeCp932ByTables(*tables, bytes, replace, failed);
     if (failed) return std::nullopt;
@@ -467,7 +476,7 @@ Cp932Scan ScanCp932(QByteArrayView bytes) {
 bool RoundTrips(QByteArrayView bytes, CodePage codePage) {
   // Valid UTF-8 always comes back as it was.
   if (codePage == CodePage::Utf8) return IsValidUtf8(bytes);
-  if (Cp932Tables::Get()) return ScanCp932(bytes).stop == Cp932Scan::Stop::End;
+  if (Cp932Tables::For(bytes.size())) return ScanCp932(bytes).stop == Cp932Scan::Stop::End;
   const std::optional<QString> text = DecodeStrict(bytes, codePage);
   if (!text) return false;
   const std::optional<QByteArray> again = EncodeStrict(*text, codePage);

@@ -109,6 +109,7 @@ IconvAnswer AskIconv(QByteArrayView bytes) {
 // The CP932 tables against iconv itself over every byte and every pair of bytes, also where a
 // pair is cut short, or follows ASCII, whose check runs eight bytes at a time.
 TEST(CodePageTest, Cp932TablesAgreeWithIconvOnEveryCode) {
+  ScanCp932("");  // makes the tables, which decoding then uses also for a few bytes
   int leads = 0, characters = 0, oneWay = 0;
   for (int first = 0; first < 256; ++first) {
     const char one[] = {static_cast<char>(first)};
