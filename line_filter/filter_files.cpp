@@ -19,6 +19,18 @@ using rt::FileStatus;
 
 QByteArray Native(const QString& path) { return QFile::encodeName(path); }
 
+Failure TextFailure(TextProblem problem) {
+  switch (problem) {
+    case TextProblem::NoRoundTrip: return Failure::NoRoundTrip;
+    case TextProblem::UnicodeBom: return Failure::UnicodeText;
+    case TextProblem::TooManyNuls: return Failure::NotText;
+    case TextProblem::OtherLineBreak: return Failure::OtherLineBreak;
+    case TextProblem::None:
+    case TextProblem::InvalidBytes: break;
+  }
+  return Failure::InvalidText;
+}
+
 class OneFile {
  public:
   OneFile(const QString& path, const FilterOptions& options, bool keepBackup, rt::CodePage codePage)
@@ -52,7 +64,8 @@ class OneFile {
           case rt::RewriteStep::Write: return Fail(Failure::CannotWrite, failed->status);
           case rt::RewriteStep::Filter: break;
         }
-        return Fail(filter.Problem() == TextProblem::NoRoundTrip ? Failure::NoRoundTrip : Failure::InvalidText);
+        failure_.found = filter.Found();
+        return Fail(TextFailure(filter.Problem()));
       }
       const rt::ReplaceResult replaced = prepared->Replace(keepBackup_ ? failure_.backupPath : QString());
       if (replaced.Ok()) return std::nullopt;
@@ -100,6 +113,13 @@ QString Reason(const FileFailure& f, rt::CodePage codePage) {
     case Failure::NoRoundTrip:
       return QStringLiteral("文字コード %1 で書き戻すと元と違うバイト列になる文字があります。")
           .arg(CodePageName(codePage));
+    case Failure::UnicodeText:
+      return QStringLiteral("%1 のテキストです（先頭にバイト順マークがあります）。").arg(f.found);
+    case Failure::NotText:
+      return QStringLiteral("NUL バイトが多く、テキスト ファイルではないようです。");
+    case Failure::OtherLineBreak:
+      return QStringLiteral("改行コードが違います。このファイルの改行は %1 で、選んだ改行コードは一つもありません。")
+          .arg(f.found);
     case Failure::TooLarge: return QStringLiteral("大きすぎて読み込めません。");
     case Failure::BackupExists: return QStringLiteral("バックアップ %1 が既にあります。").arg(f.backupPath);
     case Failure::CannotBackUp: return QStringLiteral("バックアップを作れません：") + f.status.Reason();

@@ -17,6 +17,9 @@ enum class Failure {
   CannotWrite,   // no write permission, a read-only drive, a full disk, an I/O error (status)
   InvalidText,   // its bytes are not text in the code page
   NoRoundTrip,   // its text would not be written back as the same bytes
+  UnicodeText,   // it begins with a UTF-16 or UTF-32 byte order mark (found: the encoding)
+  NotText,       // NUL bytes are frequent in it (see kBytesPerNul)
+  OtherLineBreak,  // it has no line break of the chosen kind, but one of another (found: its name)
   TooLarge,      // it does not fit in memory
   BackupExists,  // with the backup on: the backup's name is taken
   CannotBackUp,  // with the backup on: the backup could not be made (status)
@@ -30,6 +33,7 @@ struct FileFailure {
   // The file's old text could not be put back under its name: it is in the backup, or in the
   // safety copy of a rewrite in place, at backupPath.
   bool onlyInBackup = false;
+  QString found;  // what the check of its text found (see Failure)
 };
 
 struct RunReport {

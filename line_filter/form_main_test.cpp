@@ -146,12 +146,30 @@ TEST_F(StrikelTest, DropFiltersTheFilesAsTheControlsSay) {
   form.chk2->SetValue(0);
   form.chk->SetValue(0);
   QTest::mouseClick(form.opt[3].Widget(), Qt::LeftButton);
-  Write("a.txt", "AB\r\nkeep");
+  Write("a.txt", "AB keep");
   form.Label1->Drop(rt::DropData({b, a}));
   EXPECT_EQ(Read("b.txt"), "a<BR>c");
-  EXPECT_EQ(Read("a.txt"), "");  // one line under "<BR>", and it holds b
+  EXPECT_EQ(Read("a.txt"), "");  // one line, and it holds b
   EXPECT_EQ(Names(), (QStringList{"a.txt", "a.txt.bak", "b.txt"}));
   EXPECT_EQ(Prompts(), QStringList{"でけた"});
+}
+
+// A file whose lines end in another break than the chosen one would be a single line, removed
+// whole: it is left as it was, and the box says which break it has.
+TEST_F(StrikelTest, FileWithAnotherLineBreakIsLeftAsItWas) {
+  const QByteArray lf("ab1\nxy\n");
+  const QString a = Write("a.txt", lf);
+  const QString b = Write("b.txt", "ab1\r\nxy\r\n");
+  Type(QStringLiteral("ab"));
+  form.chk->SetValue(0);
+  form.Label1->Drop(rt::DropData({a, b}));
+  EXPECT_EQ(Read("a.txt"), lf);
+  EXPECT_EQ(Read("b.txt"), "xy\r\n");
+  EXPECT_EQ(Names(), (QStringList{"a.txt", "b.txt"}));
+  ASSERT_EQ(Prompts().size(), 1);
+  EXPECT_TRUE(Prompts()[0].contains(a + QStringLiteral("\r\n　改行コードが違います。このファイルの改行は LF で、")))
+      << Prompts()[0].toStdString();
+  EXPECT_TRUE(Prompts()[0].contains(QStringLiteral("これらのファイルは元のままです。")));
 }
 
 TEST_F(StrikelTest, EmptySearchTouchesNoFileAndSaysNothing) {

@@ -7,9 +7,10 @@
 //   characters. The same holds for NUL.
 // - In UTF-8 a valid search text found in valid bytes always starts and ends on character
 //   boundaries, so finding its bytes is finding the text. In CP932 a match may start on a second
-//   byte, so there a found line is decoded and searched as text before it is removed.
+//   byte; there it counts only where it starts a character, which the bytes before it tell (the
+//   bytes that may lead a character pair up from the last one that cannot).
 // - Every line that holds the search text holds the bytes of some fixed piece of it (its
-//   "anchor"), so only the lines around the places where an anchor occurs need a closer look.
+//   "anchor"), so only the bytes around the places where an anchor occurs need a closer look.
 #include "line_filter.h"
 
 #include "utf8_check.h"
@@ -18,10 +19,17 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace strikel {
 
@@ -43,39 +51,37 @@ QString FilterText(QStringView text, const FilterOptions& options) {
   return kept.join(options.lineBreak);
 }
 
+QString LineBreakName(QStringView lineBreak) {
+  if (lineBreak == u"\r\n") return QStringLiteral("CRLF");
+  if (lineBreak == u"\r") return QStringLiteral("CR");
+  if (lineBreak == u"\n") return QStringLiteral("LF");
+  if (lineBreak.compare(u"<BR>", Qt::CaseInsensitive) == 0) return QStringLiteral("<BR>");
+  return lineBreak.toString();
+}
+
 namespace {
 
 // ---------------------------------------------------------------------------------------------
 // Checking the bytes before anything is changed.
 
-// CP932 in pieces of about this size, so that checking a large file costs little memory.
-constexpr qsizetype kCheckPiece = qsizetype{1} << 22;
-
-// Bytes below 0x40 are never part of a two-byte CP932 character, so a cut just before one of
-// them never cuts a character.
-bool CutsNoCp932Character(char byte) { return static_cast<unsigned char>(byte) < 0x40; }
-
-TextProblem CheckCp932(QByteArrayView bytes) {
-  const qsizetype size = bytes.size();
-  qsizetype start = 0;
-  while (start < size) {
-    qsizetype stop = size;
-    if (size - start > kCheckPiece) {
-      stop = start + kCheckPiece;
-      while (stop > start + 1 && !CutsNoCp932Character(bytes[stop])) --stop;
-      if (stop == start + 1 && !CutsNoCp932Character(bytes[stop])) {
-        stop = start + kCheckPiece;
-        while (stop < size && !CutsNoCp932Character(bytes[stop])) ++stop;
-      }
-    }
-    const QByteArrayView piece = bytes.sliced(start, stop - start);
-    const std::optional<QString> text = rt::DecodeStrict(piece, CodePage::Cp932);
-    if (!text) return TextProblem::InvalidBytes;
-    const std::optional<QByteArray> again = rt::EncodeStrict(*text, CodePage::Cp932);
-    if (!again || QByteArrayView(*again) != piece) return TextProblem::NoRoundTrip;
-    start = stop;
+TextProblem ProblemOf(rt::Cp932Scan::Stop stop) {
+  switch (stop) {
+    case rt::Cp932Scan::Stop::End: return TextProblem::None;
+    case rt::Cp932Scan::Stop::NoRoundTrip: return TextProblem::NoRoundTrip;
+    case rt::Cp932Scan::Stop::Invalid:
+    case rt::Cp932Scan::Stop::CutShort: break;
   }
-  return TextProblem::None;
+  return TextProblem::InvalidBytes;
+}
+
+// Where UTF-8 bytes may be cut for a check without cutting a character: before the last byte
+// that is not a continuation byte, which is never more than four back in valid text.
+qsizetype Utf8Cut(QByteArrayView bytes) {
+  for (qsizetype at = bytes.size(); at > 0 && at > bytes.size() - 4;) {
+    --at;
+    if ((static_cast<unsigned char>(bytes[at]) & 0xC0) != 0x80) return at;
+  }
+  return bytes.size();  // not valid: the check will say so
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -166,6 +172,44 @@ class Breaks {
 // ---------------------------------------------------------------------------------------------
 // Where the search text may stand.
 
+#if defined(__x86_64__)
+// The first occurrence of the `size` >= 2 bytes of `needle` in [from, end), or end: the needle's
+// first and last bytes are compared at 32 places at once, and only where both agree the rest
+// (after Wojciech Muła). About twice as fast as glibc's memmem on Japanese text.
+__attribute__((target("avx2,bmi"))) const char* FindAvx2(const char* from, const char* end, const char* needle,
+                                                         qsizetype size) {
+  const __m256i first = _mm256_set1_epi8(needle[0]);
+  const __m256i last = _mm256_set1_epi8(needle[size - 1]);
+  const char* p = from;
+  for (; end - p >= size - 1 + 32; p += 32) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + size - 1));
+    auto mask = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
+    for (; mask != 0; mask &= mask - 1) {
+      const int at = __builtin_ctz(mask);
+      if (std::memcmp(p + at + 1, needle + 1, static_cast<std::size_t>(size - 2)) == 0) return p + at;
+    }
+  }
+  const void* hit = memmem(p, end - p, needle, size);
+  return hit ? static_cast<const char*>(hit) : end;
+}
+#endif
+
+// The first occurrence of `needle` in [from, end), or end.
+const char* FindBytes(const QByteArray& needle, const char* from, const char* end) {
+  if (needle.size() == 1) {
+    const void* hit = std::memchr(from, needle[0], end - from);
+    return hit ? static_cast<const char*>(hit) : end;
+  }
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+  if (avx2) return FindAvx2(from, end, needle.constData(), needle.size());
+#endif
+  const void* hit = memmem(from, end - from, needle.constData(), needle.size());
+  return hit ? static_cast<const char*>(hit) : end;
+}
+
 // The places where a line may hold the search text: every occurrence of any of a few byte
 // strings, or every line, or nowhere.
 class Candidates {
@@ -186,6 +230,7 @@ class Candidates {
     return first == end ? nullptr : first;
   }
   bool Never() const { return !everyLine_ && anchors_.empty(); }
+  bool IsEveryLine() const { return everyLine_; }
   // Forgets the occurrences found, for a new stretch of text.
   void Reset() { std::fill(next_.begin(), next_.end(), nullptr); }
 
@@ -194,9 +239,7 @@ class Candidates {
       : anchors_(std::move(anchors)), next_(anchors_.size(), nullptr), everyLine_(everyLine) {}
 
   static const char* Find(const QByteArray& anchor, const char* from, const char* end) {
-    const void* hit = anchor.size() == 1 ? std::memchr(from, anchor[0], end - from)
-                                         : memmem(from, end - from, anchor.constData(), anchor.size());
-    return hit ? static_cast<const char*>(hit) : end;
+    return FindBytes(anchor, from, end);
   }
 
   std::vector<QByteArray> anchors_;
@@ -297,25 +340,60 @@ Candidates CaseBlindCandidates(QStringView search, CodePage codePage) {
 
 struct Search {
   Candidates candidates;
-  // Whether a candidate always is the search text itself (so a line holding it wholly is a hit);
-  // otherwise the line is decoded and searched.
-  bool candidateIsSearch = false;
-  qsizetype searchBytes = 0;
+  enum class Check {
+    Bytes,         // a candidate is the search text itself: a line that holds it wholly is a hit
+    AlignedBytes,  // the same where it starts a character (CP932, where it may start on a second byte)
+    Text,          // the bytes around a candidate are decoded and searched as text
+  } check = Check::Text;
+  QByteArray bytes;  // the search text's bytes, for Bytes and AlignedBytes
 };
 
 Search MakeSearch(const FilterOptions& options, CodePage codePage) {
   const QString& search = options.search;
   if (!options.matchCase) return {CaseBlindCandidates(search, codePage)};
-  if (codePage == CodePage::Utf8) {
-    // A lone surrogate half can match half of a pair in the text; the text form decides that.
-    if (HasLoneSurrogate(search)) return {Candidates::EveryLine()};
-    QByteArray bytes = search.toUtf8();
-    const qsizetype size = bytes.size();
-    return {Candidates::Of({std::move(bytes)}), true, size};
-  }
-  std::optional<QByteArray> bytes = rt::EncodeStrict(search, codePage);
+  // A lone surrogate half can match half of a pair in the text; the text form decides that.
+  if (HasLoneSurrogate(search)) return {Candidates::EveryLine()};
+  std::optional<QByteArray> bytes = Encode(search, codePage);
   if (!bytes) return {Candidates::Nowhere()};
-  return {Candidates::Of({std::move(*bytes)})};
+  return {Candidates::Of({*bytes}), codePage == CodePage::Utf8 ? Search::Check::Bytes : Search::Check::AlignedBytes,
+          *bytes};
+}
+
+// Character starts in a line of valid text that starts at `lineStart`. In CP932 the bytes that
+// may lead a two-byte character pair up from the last byte before them that cannot, which ends
+// a character; in UTF-8 every byte but a continuation byte starts one.
+bool StartsCharacter(const char* lineStart, const char* at, CodePage codePage) {
+  if (codePage == CodePage::Utf8) return (static_cast<unsigned char>(*at) & 0xC0) != 0x80;
+  const char* p = at;
+  while (p > lineStart && rt::IsCp932LeadByte(static_cast<unsigned char>(p[-1]))) --p;
+  return (at - p) % 2 == 0;
+}
+
+const char* AlignDown(const char* lineStart, const char* at, const char* lineEnd, CodePage codePage) {
+  while (at > lineStart && at < lineEnd && !StartsCharacter(lineStart, at, codePage)) --at;
+  return at;
+}
+
+const char* AlignUp(const char* lineStart, const char* at, const char* lineEnd, CodePage codePage) {
+  while (at < lineEnd && !StartsCharacter(lineStart, at, codePage)) ++at;
+  return at;
+}
+
+// Whether the text of the whole characters [from, to) of a line holds the search text. It is
+// decoded a stretch at a time, the stretches overlapping by `reach` bytes, which no match is
+// longer than, so that a long line never needs its whole text in memory.
+bool TextHolds(const char* lineStart, const char* from, const char* to, qsizetype reach, const FilterOptions& options,
+               CodePage codePage) {
+  const qsizetype stretch = std::max<qsizetype>(qsizetype{1} << 16, 4 * reach);
+  for (;;) {
+    const char* stop = to - from > stretch ? AlignDown(lineStart, from + stretch, to, codePage) : to;
+    const QByteArrayView bytes(from, stop - from);
+    const QString text =
+        codePage == CodePage::Utf8 ? QString::fromUtf8(bytes) : rt::DecodeStrict(bytes, codePage).value_or(QString());
+    if (LineContains(text, options.search, options.matchCase)) return true;
+    if (stop == to) return false;
+    from = AlignDown(lineStart, stop - reach, to, codePage);
+  }
 }
 
 // The lines [begin, end) of a checked, NUL-free text (the last one runs to `end`, maybe empty)
@@ -336,12 +414,32 @@ char* FilterLines(const char* begin, const char* end, char* out, bool& wroteLine
     out += to - from;
     wroteLine = true;
   };
+  // A match of the search text is never longer than this many bytes: at most three a 16-bit
+  // character in UTF-8, two in CP932.
+  const qsizetype reach = (codePage == CodePage::Utf8 ? 3 : 2) * options.search.size();
   auto holdsSearch = [&](const char* lineStart, const char* lineEnd, const char* candidate) {
-    if (search.candidateIsSearch) return candidate + search.searchBytes <= lineEnd;
-    const QByteArrayView bytes(lineStart, lineEnd - lineStart);
-    const QString line =
-        codePage == CodePage::Utf8 ? QString::fromUtf8(bytes) : rt::DecodeStrict(bytes, codePage).value_or(QString());
-    return LineContains(line, options.search, options.matchCase);
+    const qsizetype size = search.bytes.size();
+    switch (search.check) {
+      case Search::Check::Bytes: return candidate + size <= lineEnd;
+      case Search::Check::AlignedBytes:
+        while (candidate && candidate + size <= lineEnd) {
+          if (StartsCharacter(lineStart, candidate, codePage)) return true;
+          candidate = FindBytes(search.bytes, candidate + 1, lineEnd);
+        }
+        return false;
+      case Search::Check::Text: break;
+    }
+    if (search.candidates.IsEveryLine()) return TextHolds(lineStart, lineStart, lineEnd, reach, options, codePage);
+    // A match lies within `reach` bytes of the candidate it holds.
+    for (; candidate && candidate < lineEnd; candidate = search.candidates.Next(candidate + 1, end)) {
+      const char* from = candidate - lineStart > reach ? candidate - reach : lineStart;
+      const char* to = lineEnd - candidate > reach ? candidate + reach : lineEnd;
+      if (TextHolds(lineStart, AlignDown(lineStart, from, lineEnd, codePage), AlignUp(lineStart, to, lineEnd, codePage),
+                    reach, options, codePage)) {
+        return true;
+      }
+    }
+    return false;
   };
 
   search.candidates.Reset();
@@ -366,7 +464,7 @@ char* FilterLines(const char* begin, const char* end, char* out, bool& wroteLine
 }
 
 TextProblem CheckText(QByteArrayView bytes, CodePage codePage) {
-  if (codePage == CodePage::Cp932) return CheckCp932(bytes);
+  if (codePage == CodePage::Cp932) return ProblemOf(rt::ScanCp932(bytes).stop);
   return rt::IsValidUtf8(bytes) ? TextProblem::None : TextProblem::InvalidBytes;
 }
 
@@ -382,8 +480,49 @@ TextProblem FilterAsText(QByteArrayView bytes, const FilterOptions& options, Cod
 // Room kept before the text in the buffer, so that the result can start with a line break.
 constexpr qsizetype kHeadroom = 8;
 
-// A cut just after a byte below 0x40 never cuts a character, in either code page.
-bool EndsCharacter(char byte) { return static_cast<unsigned char>(byte) < 0x40; }
+// The Unicode encoding whose byte order mark begins `start`, or nothing. UTF-8's mark is
+// ordinary text in either code page.
+QString UnicodeBomAt(QByteArrayView start) {
+  if (start.startsWith(QByteArrayView("\xff\xfe\0\0", 4))) return QStringLiteral("UTF-32LE");
+  if (start.startsWith(QByteArrayView("\0\0\xfe\xff", 4))) return QStringLiteral("UTF-32BE");
+  if (start.startsWith("\xff\xfe")) return QStringLiteral("UTF-16LE");
+  if (start.startsWith("\xfe\xff")) return QStringLiteral("UTF-16BE");
+  return {};
+}
+
+// The name of the first line break of any of the four kinds in the text [begin, end), or nothing.
+QString FirstBreakName(const char* begin, const char* end) {
+  for (const char* p = begin; p < end; ++p) {
+    if (*p == '\r') return p + 1 < end && p[1] == '\n' ? QStringLiteral("CRLF") : QStringLiteral("CR");
+    if (*p == '\n') return QStringLiteral("LF");
+    if (IsBrAt(p, end)) return QStringLiteral("<BR>");
+  }
+  return {};
+}
+
+// A growing buffer that grows with realloc, which moves the pages of a large block instead of
+// copying them: a long line then needs its own size once, not twice over while it grows.
+class Buffer {
+ public:
+  Buffer() = default;
+  ~Buffer() { std::free(data_); }
+  Buffer(const Buffer&) = delete;
+  Buffer& operator=(const Buffer&) = delete;
+
+  char* Data() { return data_; }
+  void Reserve(qsizetype size) {
+    if (size <= size_) return;
+    const qsizetype grown = std::max(size, size_ + size_ / 2);
+    void* p = std::realloc(data_, static_cast<std::size_t>(grown));
+    if (!p) throw std::bad_alloc();
+    data_ = static_cast<char*>(p);
+    size_ = grown;
+  }
+
+ private:
+  char* data_ = nullptr;
+  qsizetype size_ = 0;
+};
 
 }  // namespace
 
@@ -393,9 +532,11 @@ struct StreamFilter::Impl {
         codePage(cp),
         kind(KnownBreak(o.lineBreak)),
         breaks(kind.value_or(BreakKind::Lf), o.lineBreak.toLatin1()),
-        search(MakeSearch(o, cp)) {}
+        search(MakeSearch(o, cp)) {
+    buffer.Reserve(kHeadroom);
+  }
 
-  char* Text() { return buffer.data() + kHeadroom; }
+  char* Text() { return buffer.Data() + kHeadroom; }
   void DropConsumed();
 
   const FilterOptions options;
@@ -403,13 +544,16 @@ struct StreamFilter::Impl {
   const std::optional<BreakKind> kind;  // none: a line break the bytes cannot be cut at
   const Breaks breaks;
   Search search;
-  std::vector<char> buffer = std::vector<char>(kHeadroom);
+  Buffer buffer;
+  bool startChecked = false;  // for a byte order mark
+  qsizetype taken = 0;        // bytes of input so far
+  qsizetype nuls = 0;         // NULs among them
+  bool sawBreak = false;      // a line break of the chosen kind has been found
   qsizetype held = 0;      // bytes of input in the buffer after the headroom
   qsizetype checked = 0;   // of them: checked as text, NULs removed
   qsizetype consumed = 0;  // of them: done with; dropped at the next Room()
-  // How far the unchecked bytes hold no place to cut, and the checked ones no whole line break,
-  // so that a long line coming in many pieces is searched once, not once for every piece.
-  qsizetype cutSearchedTo = 0;
+  // How far the checked bytes hold no whole line break, so that a long line coming in many
+  // pieces is searched once, not once for every piece.
   qsizetype breakSearchedTo = 0;
   bool wroteLine = false;
   QByteArray whole;  // the result when the text is filtered as a whole
@@ -425,7 +569,6 @@ void StreamFilter::Impl::DropConsumed() {
   std::memmove(Text(), Text() + consumed, held - consumed);
   held -= consumed;
   checked -= consumed;
-  cutSearchedTo = std::max<qsizetype>(0, cutSearchedTo - consumed);
   breakSearchedTo = std::max<qsizetype>(0, breakSearchedTo - consumed);
   consumed = 0;
 }
@@ -433,13 +576,13 @@ void StreamFilter::Impl::DropConsumed() {
 char* StreamFilter::Room(qsizetype size) {
   Impl& d = *impl_;
   d.DropConsumed();
-  const auto needed = static_cast<std::size_t>(kHeadroom + d.held + size);
-  if (d.buffer.size() < needed) d.buffer.resize(std::max(needed, d.buffer.size() * 2));
+  d.buffer.Reserve(kHeadroom + d.held + size);
   return d.Text() + d.held;
 }
 
 std::optional<QByteArrayView> StreamFilter::Take(qsizetype count) {
   impl_->held += count;
+  impl_->taken += count;
   return Process(false);
 }
 
@@ -448,30 +591,51 @@ std::optional<QByteArrayView> StreamFilter::Finish() {
   return Process(true);
 }
 
+std::optional<QByteArrayView> StreamFilter::Stop(TextProblem problem, QString found) {
+  problem_ = problem;
+  found_ = std::move(found);
+  return std::nullopt;
+}
+
 std::optional<QByteArrayView> StreamFilter::Process(bool atEnd) {
   Impl& d = *impl_;
   if (problem_ != TextProblem::None) return std::nullopt;
   char* const text = d.Text();
-  char* const out = d.buffer.data();
+  char* const out = d.buffer.Data();
+  if (!d.startChecked) {
+    if (d.held < 4 && !atEnd) return QByteArrayView();
+    if (QString bom = UnicodeBomAt(QByteArrayView(text, d.held)); !bom.isEmpty()) {
+      return Stop(TextProblem::UnicodeBom, std::move(bom));
+    }
+    d.startChecked = true;
+  }
   if (!d.kind) {  // a line break of another kind: the whole text at once, as text
     if (!atEnd) return QByteArrayView();
+    d.nuls = std::count(text, text + d.held, '\0');
+    if (d.nuls > kStrayNuls && d.nuls * kBytesPerNul > d.taken) return Stop(TextProblem::TooManyNuls);
     problem_ = FilterAsText(QByteArrayView(text, d.held), d.options, d.codePage, d.whole);
     if (problem_ != TextProblem::None) return std::nullopt;
     return QByteArrayView(d.whole);
   }
 
-  // Check the bytes up to the last place where no character can be cut, then remove the NULs.
+  // Check the new bytes up to the last whole character (at the end, all of them), then remove
+  // the NULs.
   qsizetype safe = d.held;
-  if (!atEnd) {
-    const qsizetype from = std::max(d.checked, d.cutSearchedTo);
-    while (safe > from && !EndsCharacter(text[safe - 1])) --safe;
-    if (safe == from) safe = d.checked;  // no place to cut in the new bytes, nor before them
-    d.cutSearchedTo = d.held;
+  if (d.held > d.checked) {
+    const QByteArrayView fresh(text + d.checked, d.held - d.checked);
+    if (d.codePage == CodePage::Cp932) {
+      const rt::Cp932Scan scan = rt::ScanCp932(fresh);
+      if (scan.stop == rt::Cp932Scan::Stop::CutShort && !atEnd) {
+        safe = d.checked + scan.length;
+      } else if (scan.stop != rt::Cp932Scan::Stop::End) {
+        return Stop(ProblemOf(scan.stop));
+      }
+    } else {
+      if (!atEnd) safe = d.checked + Utf8Cut(fresh);
+      if (!rt::IsValidUtf8(fresh.first(safe - d.checked))) return Stop(TextProblem::InvalidBytes);
+    }
   }
   if (safe > d.checked) {
-    const QByteArrayView fresh(text + d.checked, safe - d.checked);
-    problem_ = CheckText(fresh, d.codePage);
-    if (problem_ != TextProblem::None) return std::nullopt;
     char* write = text + d.checked;
     for (const char* read = write; read < text + safe;) {
       const char* nul = static_cast<const char*>(std::memchr(read, 0, text + safe - read));
@@ -481,9 +645,9 @@ std::optional<QByteArrayView> StreamFilter::Process(bool atEnd) {
       read = stop + 1;
     }
     const qsizetype removed = text + safe - write;
+    d.nuls += removed;
     if (removed > 0) std::memmove(write, text + safe, d.held - safe);
     d.held -= removed;
-    d.cutSearchedTo = d.held;
     d.checked = safe - removed;
   }
 
@@ -495,7 +659,16 @@ std::optional<QByteArrayView> StreamFilter::Process(bool atEnd) {
     const char* lastBreakEnd = d.breaks.LineStart(floor, text + d.checked);
     d.breakSearchedTo = d.checked;
     if (lastBreakEnd == floor) return QByteArrayView();  // no whole line yet
+    d.sawBreak = true;
     lines = lastBreakEnd - text;
+  } else {
+    if (d.nuls > kStrayNuls && d.nuls * kBytesPerNul > d.taken) return Stop(TextProblem::TooManyNuls);
+    // Nothing went out yet without a break, so the whole text is here.
+    if (!d.sawBreak && d.breaks.Next(text, text + lines) == text + lines) {
+      if (QString other = FirstBreakName(text, text + lines); !other.isEmpty()) {
+        return Stop(TextProblem::OtherLineBreak, std::move(other));
+      }
+    }
   }
   d.breaks.Normalize(text, text + lines);
   char* written = out;

@@ -116,10 +116,29 @@ std::optional<QByteArray> Streamed(QByteArrayView bytes, const FilterOptions& op
   return result + part->toByteArray();
 }
 
-// The byte form must give exactly the encoded text form, in one piece or in small ones.
+// Why the byte form refuses a text of `bytes` bytes, worked out on the text: frequent NULs, or
+// no line break of the chosen kind but one of another.
+TextProblem Refusal(QString text, const QString& lineBreak, qsizetype bytes) {
+  const qsizetype nuls = text.count(QChar(u'\0'));
+  if (nuls > kStrayNuls && nuls * kBytesPerNul > bytes) return TextProblem::TooManyNuls;
+  text.remove(QChar(u'\0'));
+  const bool otherBreak = text.contains(u'\r') || text.contains(u'\n') || text.contains(kBr, Qt::CaseInsensitive);
+  if (otherBreak && !text.contains(lineBreak, Qt::CaseInsensitive)) return TextProblem::OtherLineBreak;
+  return TextProblem::None;
+}
+
+// The byte form must give exactly the encoded text form, in one piece or in small ones, or
+// refuse the text and give nothing.
 void ExpectSameAsText(const QString& text, const FilterOptions& options, CodePage codePage, qsizetype piece = 1) {
   const std::optional<QByteArray> bytes = Encode(text, codePage);
   ASSERT_TRUE(bytes);
+  if (const TextProblem refusal = Refusal(text, options.lineBreak, bytes->size()); refusal != TextProblem::None) {
+    QByteArray whole = *bytes;
+    EXPECT_EQ(FilterBytes(whole, options, codePage), refusal) << text.toStdString();
+    EXPECT_EQ(whole, *bytes);
+    EXPECT_EQ(Streamed(*bytes, options, codePage, piece), std::nullopt);
+    return;
+  }
   const std::optional<QByteArray> expected = Encode(FilterText(text, options), codePage);
   ASSERT_TRUE(expected);
   QByteArray whole = *bytes;
@@ -191,7 +210,6 @@ TEST(LineFilterTest, BytesThatAreNotTextStayAsTheyAre) {
       {"ab\r\n\x82", CodePage::Cp932, TextProblem::InvalidBytes},
       {"ab\r\n\x82\r\n", CodePage::Cp932, TextProblem::InvalidBytes},
       {"ab\r\n\xed\x40", CodePage::Cp932, TextProblem::NoRoundTrip},  // an NEC-selected character
-      {"\xff\xfe\x61\x00\x62\x00", CodePage::Utf8, TextProblem::InvalidBytes},  // UTF-16
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -200,7 +218,7 @@ TEST(LineFilterTest, BytesThatAreNotTextStayAsTheyAre) {
     EXPECT_EQ(bytes, c.bytes);
     EXPECT_EQ(Streamed(c.bytes, {"ab", kCrLf}, c.codePage, 2), std::nullopt);
   }
-  // A byte-order mark is ordinary text.
+  // UTF-8's byte order mark is ordinary text.
   QByteArray bom(
       "\xef\xbb\xbf"
       "ab\r\nc");
@@ -208,6 +226,96 @@ TEST(LineFilterTest, BytesThatAreNotTextStayAsTheyAre) {
   EXPECT_EQ(bom,
             "\xef\xbb\xbf"
             "ab");
+}
+
+// UTF-16 and UTF-32 with their byte order marks, and bytes with frequent NULs, are not text; a
+// few stray NULs are, and go.
+TEST(LineFilterTest, UnicodeAndNulBytesAreNotText) {
+  const QByteArray utf16("a\0b\0\r\0\n\0", 8);
+  struct Case {
+    QByteArray bytes;
+    TextProblem problem;
+    QString found;
+  };
+  const Case cases[] = {
+      {"\xff\xfe" + utf16, TextProblem::UnicodeBom, "UTF-16LE"},
+      {QByteArray("\xfe\xff\0a", 4), TextProblem::UnicodeBom, "UTF-16BE"},
+      {QByteArray("\xff\xfe\0\0a\0\0\0", 8), TextProblem::UnicodeBom, "UTF-32LE"},
+      {QByteArray("\0\0\xfe\xff\0\0\0a", 8), TextProblem::UnicodeBom, "UTF-32BE"},
+      {utf16.repeated(100), TextProblem::TooManyNuls, ""},  // UTF-16 without a mark
+      {QByteArray(1 << 20, '\0'), TextProblem::TooManyNuls, ""},
+      {"ab\r\n" + QByteArray(9, '\0') + QByteArray(8999 - 13, 'x'), TextProblem::TooManyNuls, ""},  // 9 in 8,999
+      {QByteArray(9, '\0') + "ab\r\n" + QByteArray(9000 - 13, 'x'), TextProblem::None, ""},         // 9 in 9,000
+      {QByteArray(8, '\0') + "ab\r\nc", TextProblem::None, ""},
+  };
+  for (const Case& c : cases) {
+    for (CodePage codePage : {CodePage::Utf8, CodePage::Cp932}) {
+      for (qsizetype piece : {qsizetype{1}, qsizetype{3}, qsizetype{0}}) {
+        if (piece > 0 && c.bytes.size() > 10000) piece *= 4096;
+        StreamFilter filter({"ab", kCrLf}, codePage);
+        bool stopped = false;
+        for (qsizetype at = 0; at < c.bytes.size() && !stopped;) {
+          const qsizetype size = piece > 0 ? std::min(piece, c.bytes.size() - at) : c.bytes.size();
+          std::memcpy(filter.Room(size), c.bytes.data() + at, size);
+          at += size;
+          stopped = !filter.Take(size);
+        }
+        const bool done = !stopped && filter.Finish();
+        EXPECT_EQ(filter.Problem(), c.problem) << c.bytes.left(16).toHex().toStdString() << " in pieces of " << piece;
+        EXPECT_EQ(done, c.problem == TextProblem::None);
+        EXPECT_EQ(filter.Found(), c.found);
+      }
+    }
+  }
+  QByteArray stray = QByteArray("a\0b\r\nc\r\n\0", 10);
+  ASSERT_EQ(FilterBytes(stray, {"c", kCrLf}, CodePage::Utf8), TextProblem::None);
+  EXPECT_EQ(stray, "ab\r\n");
+}
+
+// A text with no line break of the chosen kind but one of another would be a single line: it is
+// refused, with the kind it has. A text without any line break is a single line as ever.
+TEST(LineFilterTest, AnotherKindOfLineBreakIsNamed) {
+  struct Case {
+    QByteArray bytes;
+    QString lineBreak;
+    QString found;  // empty: filtered
+    QByteArray result;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"ab1\nxy\n", kCrLf, "LF"},     {"ab1\rxy", kCrLf, "CR"},   {"x<br>ab", kCrLf, "<BR>"},
+      {"ab\r\nxy", kBr, "CRLF"},      {"ab\rxy\r", kLf, "CR"},   {"xy\nab\n", kCr, "LF"},
+      {"ab1\r\nxy\r\n", kLf, "", "xy\r\n"},                  // CR LF holds LF: lines end in CR
+      {"xy\r\nab\r\n", kCr, "", "xy\r\n"},                      // lines xy, LF ab and LF
+      {"ab and xy", kCrLf, "", ""},                                // no break at all: one line
+      {"xy", kCrLf, "", "xy"},
+      {"ab\r" + QByteArray(1, '\0') + "\nxy", kCrLf, "", "xy"},  // the NUL goes first
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    for (CodePage codePage : {CodePage::Utf8, CodePage::Cp932}) {
+      StreamFilter filter({"ab", c.lineBreak}, codePage);
+      std::memcpy(filter.Room(c.bytes.size()), c.bytes.data(), c.bytes.size());
+      std::optional<QByteArrayView> part = filter.Take(c.bytes.size());
+      ASSERT_TRUE(part);
+      QByteArray result = part->toByteArray();
+      part = filter.Finish();
+      EXPECT_EQ(filter.Found(), c.found) << c.bytes.toStdString();
+      if (c.found.isEmpty()) {
+        ASSERT_TRUE(part) << c.bytes.toStdString();
+        EXPECT_EQ(result + part->toByteArray(), c.result);
+      } else {
+        EXPECT_FALSE(part);
+        EXPECT_EQ(filter.Problem(), TextProblem::OtherLineBreak);
+      }
+    }
+  }
+  // A long file is refused as well, after the whole of it has come.
+  QByteArray lf;
+  while (lf.size() < (3 << 19)) lf += "line\n";
+  QByteArray bytes = lf + "ab";
+  EXPECT_EQ(FilterBytes(bytes, {"ab", kCrLf}, CodePage::Utf8), TextProblem::OtherLineBreak);
+  EXPECT_EQ(bytes, lf + "ab");
 }
 
 // CP932 is checked in pieces: a cut must never split a character, nor hide a fault after it.
