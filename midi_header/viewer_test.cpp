@@ -4,12 +4,15 @@
 
 #include "testing.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -17,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <utility>
 #include <ostream>
 
 namespace kestrode {
@@ -70,6 +75,8 @@ TEST_F(ViewerTest, ACommandLinePathIsShownOnceWithoutADialog) {
       {QFile::encodeName(song), {kHeaderText, rt::MsgIcon::Information}},
       {"\"" + QFile::encodeName(song) + "\"", {kNoFile, rt::MsgIcon::Exclamation}},  // quotes are part of the name
       {QFile::encodeName(dir.path()), {kNoFile, rt::MsgIcon::Exclamation}},
+      // A regular file whose read fails: the process's own memory at address 0, never mapped.
+      {"/proc/self/mem", {QStringLiteral("ファイル読み込みに失敗..."), rt::MsgIcon::Exclamation}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.toStdString());
@@ -131,26 +138,88 @@ TEST_F(ViewerTest, CancellingTheFirstDialogEndsSilentlyAndAFailingOneShowsItsCod
   EXPECT_EQ(failing.PendingAnswers(), 1);
 }
 
-// The real dialog, answered by `act` once it is open. A dialog still open ten seconds later is
-// closed as a failure, so that the test can never hang.
+// Runs the real dialog and answers it with `act` as soon as it shows. `act` gets the dialog once
+// its model, which reads folders on a thread of its own, has read the folder the dialog opened in.
+// A dialog still open a minute later is closed as a failure, so that the test can never hang.
 OpenFileOutcome RunRealDialog(std::function<void(QFileDialog*)> act) {
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-      poll.stop();
-      QTimer::singleShot(10000, shown, [shown] {
-        ADD_FAILURE() << "the dialog was still open";
-        shown->reject();
-      });
-      act(shown);
+  // The dialog shows before its event loop runs, so no news from the model's thread can have been
+  // handled yet: watching for the end of the folder from here on misses nothing.
+  class WhenShown : public QObject {
+   public:
+    std::function<void(QFileDialog*)> shown;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Show && shown) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(watched)) std::exchange(shown, nullptr)(dialog);
+      }
+      return false;
     }
-  });
-  poll.start(10);
+  } whenShown;
+  whenShown.shown = [&act](QFileDialog* dialog) {
+    QTimer::singleShot(60000, dialog, [dialog] {
+      ADD_FAILURE() << "the dialog was still open";
+      dialog->reject();
+    });
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    if (!model) {
+      ADD_FAILURE() << "the dialog has no file system model";
+      dialog->reject();
+      return;
+    }
+    const QDir folder = dialog->directory();
+    auto read = std::make_shared<bool>(false);
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, dialog, [read, folder](const QString& path) {
+      if (QDir(path) == folder) *read = true;
+    });
+    QTimer::singleShot(0, dialog, [dialog, read, &act] {
+      if (!QTest::qWaitFor([&] { return *read; }, 30000)) ADD_FAILURE() << "the dialog never read its folder";
+      act(dialog);
+    });
+  };
+  qApp->installEventFilter(&whenShown);
   QtOpenFileDialog real;
-  return real.Run({.title = QStringLiteral("ファイルを開く"), .filter = QStringLiteral("MIDI ファイル(*.mid)")});
+  const OpenFileOutcome outcome =
+      real.Run({.title = QStringLiteral("ファイルを開く"), .filter = QStringLiteral("MIDI ファイル(*.mid)")});
+  qApp->removeEventFilter(&whenShown);
+  return outcome;
+}
+
+// The names the dialog offers in the folder it shows: a name its filter rejects is not listed, or
+// greyed out.
+QStringList OfferedNames(QFileDialog* d) {
+  auto* model = d->findChild<QFileSystemModel*>();
+  const QModelIndex root = model->index(d->directory().absolutePath());
+  QStringList offered;
+  for (int row = 0; row < model->rowCount(root); ++row) {
+    const QModelIndex item = model->index(row, 0, root);
+    if (model->flags(item) & Qt::ItemIsEnabled) offered << item.data().toString();
+  }
+  offered.sort();
+  return offered;
+}
+
+// Chooses a file as the user does who types its path and presses the open button. The button is
+// enabled only once the dialog's model has found the file typed, and a click on it before then is
+// lost, so the click waits for that.
+void TypeAndOpen(QFileDialog* d, const QString& path) {
+  auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  auto* buttons = d->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+  QPushButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+  if (!name || !open) {
+    ADD_FAILURE() << "the dialog has no file name box or no open button";
+    return;
+  }
+  name->setText(path);
+  if (!QTest::qWaitFor([&] { return open->isEnabled(); }, 30000)) {
+    ADD_FAILURE() << "the open button stayed disabled for " << path.toStdString();
+  }
+  open->click();
 }
 
 TEST_F(ViewerTest, TheRealDialogShowsMidiFilesOfAnyCaseAndMovesToTheChosenFolder) {
+  // The dialog keeps its last folder and its layout in the user's settings: keep the user's own
+  // out of the test, and the test's out of them.
+  static const QTemporaryDir settings;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
   const QString start = QDir::currentPath();
   ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
   Write("a.mid", kHeader);
@@ -159,33 +228,20 @@ TEST_F(ViewerTest, TheRealDialogShowsMidiFilesOfAnyCaseAndMovesToTheChosenFolder
   const QString chosen = Write("sub/x.mid", kHeader);
   ASSERT_TRUE(QDir::setCurrent(dir.path()));
 
-  QStringList listed;
+  QStringList offered;
   const OpenFileOutcome picked = RunRealDialog([&](QFileDialog* d) {
     EXPECT_EQ(d->windowTitle(), QStringLiteral("ファイルを開く"));
     EXPECT_EQ(d->nameFilters(), QStringList{"MIDI ファイル(*.mid)"});
     EXPECT_EQ(d->fileMode(), QFileDialog::ExistingFile);
     EXPECT_EQ(d->directory().absolutePath(), QDir(dir.path()).absolutePath());
     EXPECT_EQ(d->parentWidget(), nullptr);
-    // The names the dialog lists, once its model has read the folder.
-    auto* model = d->findChild<QFileSystemModel*>();
-    ASSERT_NE(model, nullptr);
-    const QModelIndex root = model->index(dir.path());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(root) >= 3; }, 5000));
-    for (int row = 0; row < model->rowCount(root); ++row) {
-      const QModelIndex item = model->index(row, 0, root);
-      if (model->flags(item) & Qt::ItemIsEnabled) listed << item.data().toString();
-    }
-    // Choosing the file and closing with it as the open button does. QFileDialog's own accept()
-    // asks its model, which reads the folder on a thread of its own, whether the file exists: on
-    // a busy machine it may not know yet and leave the dialog open.
-    d->selectFile(chosen);
-    static_cast<QDialog*>(d)->done(QDialog::Accepted);
+    offered = OfferedNames(d);
+    TypeAndOpen(d, chosen);
   });
-  listed.sort();
-  EXPECT_EQ(listed, (QStringList{"B.MID", "a.mid", "sub"}));
-  EXPECT_EQ(picked.path, chosen);
+  EXPECT_EQ(offered, (QStringList{"B.MID", "a.mid", "sub"}));
+  EXPECT_EQ(picked.path.value_or("(none)").toStdString(), chosen.toStdString());
   EXPECT_EQ(picked.errorCode, 0);
-  EXPECT_EQ(QDir::currentPath(), QDir(dir.filePath("sub")).absolutePath());
+  EXPECT_EQ(QDir::currentPath().toStdString(), QDir(dir.filePath("sub")).absolutePath().toStdString());
 
   // The next dialog starts there; closing it is a cancel, not a failure.
   const OpenFileOutcome cancelled = RunRealDialog([&](QFileDialog* d) {
