@@ -19,6 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <functional>
 #include <memory>
 #include <utility>
@@ -31,6 +35,14 @@ const QByteArray kHeader("MThd\0\0\0\x06\0\x01\0\x02\x01\xE0", 14);
 const QString kHeaderText =
     QStringLiteral("チャンクタイプ：MThd\nデータ長：6バイト\nフォーマット：1\nトラック数：2\n時間単位：480");
 const QString kNoFile = QStringLiteral("ファイルが無いです！");
+
+// Names as the file system holds them, bytes that are not UTF-8 included.
+void MakeNative(const QByteArray& path) {
+  const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  ASSERT_GE(fd, 0) << path.toStdString();
+  ASSERT_EQ(::write(fd, kHeader.constData(), kHeader.size()), kHeader.size());
+  ::close(fd);
+}
 
 struct Box {
   QString prompt;
@@ -87,6 +99,16 @@ TEST_F(ViewerTest, ACommandLinePathIsShownOnceWithoutADialog) {
   EXPECT_TRUE(dialog.History().empty());
 }
 
+TEST_F(ViewerTest, ACommandLinePathIsTakenAsItsBytes) {
+  // A name that is not UTF-8 beside its look-alike: the command line names the one it names.
+  const QByteArray folder = QFile::encodeName(dir.path());
+  Write(QStringLiteral("a\uFFFDb.mid"), QByteArray("RIFF\0\0\0\x01\0\0\0\0\0\0", 14));
+  const QByteArray path = folder + "/a\xFF" "b.mid";
+  MakeNative(path);
+  EXPECT_EQ(RunKestrode(path, dialog), 0);
+  EXPECT_EQ(Boxes(), (std::vector<Box>{{kHeaderText, rt::MsgIcon::Information}}));
+}
+
 TEST_F(ViewerTest, CommandLineArgumentsJoinIntoOnePath) {
   const QString song = Write("my new song.mid", kHeader);
   const QByteArray folder = QFile::encodeName(dir.path());
@@ -103,6 +125,7 @@ TEST_F(ViewerTest, TheDialogAsksAgainAfterEveryFileUntilCancelled) {
   const QString other = Write("other.MID", QByteArray("RIFF\0\0\0\x01", 8));
   dialog.QueuePick(song);
   dialog.QueuePick(dir.filePath("gone.mid"));  // chosen, then removed before it was read
+  dialog.QueueRefusal(QStringLiteral("開きません。"));
   dialog.QueuePick(other);
   dialog.QueueCancel();
   dialog.QueuePick(song);  // never reached
@@ -112,11 +135,12 @@ TEST_F(ViewerTest, TheDialogAsksAgainAfterEveryFileUntilCancelled) {
       (std::vector<Box>{
           {kHeaderText, rt::MsgIcon::Information},
           {kNoFile, rt::MsgIcon::Exclamation},
+          {QStringLiteral("開きません。"), rt::MsgIcon::Exclamation},
           {QStringLiteral("チャンクタイプ：RIFF\nデータ長：1バイト\nフォーマット：0\nトラック数：0\n"
                           "時間単位：0\n（ファイルが 8 バイトしかないため、足りない部分は 0 として表示しています）"),
            rt::MsgIcon::Information},
       }));
-  ASSERT_EQ(dialog.History().size(), 4u);
+  ASSERT_EQ(dialog.History().size(), 5u);
   for (const OpenFileRequest& request : dialog.History()) {
     EXPECT_EQ(request.title, QStringLiteral("ファイルを開く"));
     EXPECT_EQ(request.filter, QStringLiteral("MIDI ファイル(*.mid)"));
@@ -130,7 +154,7 @@ TEST_F(ViewerTest, CancellingTheFirstDialogEndsSilentlyAndAFailingOneShowsItsCod
 
   ScriptedOpenFileDialog failing;
   failing.QueuePick(Write("song.mid", kHeader));
-  failing.QueueFailure(kInvalidFileName);
+  failing.QueueFailure(0x3002);  // the code of a name the dialog takes for invalid
   failing.QueuePick(dir.filePath("song.mid"));  // the loop has ended by then
   EXPECT_EQ(RunKestrode({}, failing), 0);
   EXPECT_EQ(Boxes(), (std::vector<Box>{{kHeaderText, rt::MsgIcon::Information},
@@ -213,6 +237,34 @@ void TypeAndOpen(QFileDialog* d, const QString& path) {
     ADD_FAILURE() << "the open button stayed disabled for " << path.toStdString();
   }
   open->click();
+}
+
+TEST_F(ViewerTest, AChosenNameIsTakenOnlyWhenItNamesTheFileShown) {
+  const QByteArray folder = QFile::encodeName(dir.path());
+  const QString shown = dir.path() + QStringLiteral("/a\uFFFDb.mid");  // how the dialog shows a\xFFb.mid
+  MakeNative(folder + "/plain.mid");
+  EXPECT_EQ(ChosenPathProblem(dir.filePath("plain.mid")), QString());
+  MakeNative(folder + "/a\xEF\xBF\xBD" "b.mid");  // a real U+FFFD, alone
+  EXPECT_EQ(ChosenPathProblem(shown), QString());
+  MakeNative(folder + "/a\xFF" "b.mid");  // and now the name it is a look-alike of
+  EXPECT_TRUE(ChosenPathProblem(shown).startsWith(QStringLiteral("名前に UTF-8 として読めないバイト")));
+  ASSERT_EQ(::mkdir(folder + "/\xFE", 0755), 0);  // a folder not UTF-8 on the way
+  MakeNative(folder + "/\xFE/x.mid");
+  EXPECT_FALSE(ChosenPathProblem(dir.path() + QStringLiteral("/\uFFFD/x.mid")).isEmpty());
+}
+
+TEST_F(ViewerTest, TheRealDialogRefusesALookAlikeName) {
+  static const QTemporaryDir settings;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+  const QString start = QDir::currentPath();
+  const QByteArray folder = QFile::encodeName(dir.path());
+  MakeNative(folder + "/a\xFF" "b.mid");
+  MakeNative(folder + "/a\xEF\xBF\xBD" "b.mid");
+  ASSERT_TRUE(QDir::setCurrent(dir.path()));
+  const OpenFileOutcome picked = RunRealDialog([&](QFileDialog* d) { TypeAndOpen(d, dir.filePath("a\uFFFDb.mid")); });
+  EXPECT_FALSE(picked.path);
+  EXPECT_TRUE(picked.refused.startsWith(QStringLiteral("名前に UTF-8 として読めないバイト"))) << picked.refused.toStdString();
+  QDir::setCurrent(start);
 }
 
 TEST_F(ViewerTest, TheRealDialogShowsMidiFilesOfAnyCaseAndMovesToTheChosenFolder) {
