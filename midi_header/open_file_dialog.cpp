@@ -1,26 +1,100 @@
 // The open-file dialog over QFileDialog, and the scripted one.
 #include "open_file_dialog.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGuiApplication>
+#include <QIdentityProxyModel>
+#include <QListView>
+#include <QLocale>
 #include <QStringList>
+#include <QStyle>
+#include <QTranslator>
 
 #include <dirent.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace kestrode {
 
+namespace {
+
+const QLocale kJapanese(QLocale::Japanese, QLocale::Japan);
+
+// The words of the dialog that Qt's Japanese translation lacks: the type of a folder or a drive.
+// It is asked from the thread that reads folders too, so it keeps no state.
+class MissingWords : public QTranslator {
+ public:
+  QString translate(const char* context, const char* source, const char*, int) const override {
+    if (std::strcmp(context, "QAbstractFileIconProvider") != 0) return {};
+    if (std::strcmp(source, "Folder") == 0 || std::strcmp(source, "File Folder") == 0) {
+      return QStringLiteral("フォルダ");  // as the dialog's own 新しいフォルダ writes it
+    }
+    if (std::strcmp(source, "Drive") == 0) return QStringLiteral("ドライブ");
+    return {};
+  }
+  bool isEmpty() const override { return false; }
+};
+
+// The dialog's sizes and dates as a Japanese desktop writes them ("14 バイト", "2026/12/20
+// 15:52"): QFileSystemModel writes them in the session's locale, whatever the program speaks.
+class JapaneseNumbers : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (role != Qt::DisplayRole || !files || !index.isValid()) return QIdentityProxyModel::data(index, role);
+    const QModelIndex source = mapToSource(index);
+    switch (index.column()) {
+      case kSizeColumn:
+        if (files->isDir(source)) return QIdentityProxyModel::data(index, role);
+        return kJapanese.formattedDataSize(files->size(source));
+      case kDateColumn: return kJapanese.toString(files->lastModified(source), QLocale::ShortFormat);
+      default: return QIdentityProxyModel::data(index, role);
+    }
+  }
+
+ private:
+  static constexpr int kSizeColumn = 1, kDateColumn = 3;  // QFileSystemModel's columns
+};
+
+// Widens the sidebar (the places on the left) so that each of its entries shows whole.
+void FitSidebar(QFileDialog& dialog) {
+  auto* sidebar = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+  if (!sidebar || !sidebar->model()) return;
+  sidebar->ensurePolished();
+  int widest = 0;
+  for (int row = 0; row < sidebar->model()->rowCount(); ++row) {
+    widest = std::max(widest, sidebar->sizeHintForIndex(sidebar->model()->index(row, 0)).width());
+  }
+  // The frame on both sides, and room for a scroll bar should the places outgrow the height.
+  const int scrollBar = sidebar->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, sidebar);
+  sidebar->setMinimumWidth(widest + 2 * sidebar->frameWidth() + scrollBar);
+}
+
+}  // namespace
+
 OpenFileOutcome QtOpenFileDialog::Run(const OpenFileRequest& request) {
   if (!QGuiApplication::primaryScreen()) return {std::nullopt, kDialogFailure};
+  static MissingWords missingWords;
+  static const bool installed = QCoreApplication::installTranslator(&missingWords);
+  Q_UNUSED(installed);
   QFileDialog dialog(nullptr, request.title, QDir::currentPath(), request.filter);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   // Without QDir::CaseSensitive the filter matches song.MID as well as song.mid.
   dialog.setFilter(QDir::AllEntries | QDir::AllDirs | QDir::NoDotAndDotDot);
+  // Qt's own dialog, where the desktop offers none of its own, speaks Japanese in every word.
+  if (dialog.findChild<QFileSystemModel*>()) {
+    dialog.setProxyModel(new JapaneseNumbers(&dialog));
+    FitSidebar(dialog);
+  }
   if (dialog.exec() != QDialog::Accepted) return {};
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return {};

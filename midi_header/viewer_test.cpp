@@ -11,11 +11,16 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QListView>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +28,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -265,6 +271,109 @@ TEST_F(ViewerTest, TheRealDialogRefusesALookAlikeName) {
   EXPECT_FALSE(picked.path);
   EXPECT_TRUE(picked.refused.startsWith(QStringLiteral("名前に UTF-8 として読めないバイト"))) << picked.refused.toStdString();
   QDir::setCurrent(start);
+}
+
+// The real dialog speaks Japanese in every word and number it shows, whatever the session's
+// locale: the columns of its list, the sizes and dates, and the places on the left, none cut
+// short. TheRealDialogSpeaksJapaneseInEveryLocale runs this test again under other locales.
+TEST_F(ViewerTest, TheRealDialogSpeaksJapanese) {
+  static const QTemporaryDir settings;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+  {
+    // The places as narrow as a user may have left them: the dialog keeps their width.
+    QSettings state(QSettings::UserScope, QStringLiteral("QtProject"));
+    state.setValue("FileDialog/sidebarWidth", 40);
+    state.setValue("FileDialog/shortcuts",
+                   QStringList{"file:", QUrl::fromLocalFile(QDir::homePath()).toString()});  // Qt's own places
+  }
+  // As the program's start sets it (rt::Application): the names of file types come from it.
+  QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+  if (const QByteArray expected = qgetenv("KESTRODE_TEST_LOCALE"); !expected.isEmpty()) {
+    EXPECT_EQ(QByteArray(std::setlocale(LC_TIME, nullptr)), expected) << "the C library did not take the locale";
+    EXPECT_EQ(QLocale::system().name().toStdString(), qgetenv("KESTRODE_TEST_QT_LOCALE").toStdString());
+  }
+  const QString start = QDir::currentPath();
+  ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+  Write("a.mid", kHeader);
+  ASSERT_TRUE(QDir::setCurrent(dir.path()));
+
+  QStringList headers, rows, clipped;
+  RunRealDialog([&](QFileDialog* d) {
+    auto* view = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* sidebar = d->findChild<QListView*>(QStringLiteral("sidebar"));
+    ASSERT_TRUE(view && sidebar);
+    const QAbstractItemModel* shown = view->model();
+    for (int column = 0; column < 4; ++column) headers << shown->headerData(column, Qt::Horizontal).toString();
+    for (int row = 0; row < shown->rowCount(view->rootIndex()); ++row) {
+      QStringList cells;
+      for (int column = 0; column < 4; ++column) cells << shown->index(row, column, view->rootIndex()).data().toString();
+      rows << cells.join(u'|');
+    }
+    const QAbstractItemModel* places = sidebar->model();
+    for (int row = 0; row < places->rowCount(); ++row) {
+      const QModelIndex place = places->index(row, 0);
+      if (sidebar->sizeHintForIndex(place).width() > sidebar->viewport()->width()) clipped << place.data().toString();
+    }
+    d->reject();
+  });
+  QDir::setCurrent(start);
+
+  const QRegularExpression japanese(QStringLiteral("[\\p{Hiragana}\\p{Katakana}\\p{Han}]"));
+  for (const QString& header : headers) EXPECT_TRUE(header.contains(japanese)) << header.toStdString();
+  ASSERT_EQ(rows.size(), 2) << rows.join(u'\n').toStdString();
+  rows.sort();
+  const QRegularExpression folder(QStringLiteral("^sub\\|\\|フォルダ\\|\\d{4}/\\d{2}/\\d{2} \\d{1,2}:\\d{2}$"));
+  const QRegularExpression file(QStringLiteral("^a\\.mid\\|14 バイト\\|[^|]*[\\p{Katakana}\\p{Han}][^|]*\\|\\d{4}/\\d{2}/\\d{2} \\d{1,2}:\\d{2}$"));
+  EXPECT_TRUE(file.match(rows[0]).hasMatch()) << rows[0].toStdString();
+  EXPECT_TRUE(folder.match(rows[1]).hasMatch()) << rows[1].toStdString();
+  EXPECT_TRUE(clipped.isEmpty()) << "cut short on the left: " << clipped.join(u", ").toStdString();
+}
+
+// The session's locale as a Japanese user may well have it, in English or none at all. A locale
+// this machine lacks is made for the test in a folder of its own (glibc's localedef and LOCPATH).
+TEST_F(ViewerTest, TheRealDialogSpeaksJapaneseInEveryLocale) {
+  struct Locale {
+    const char* name;
+    const char* qtName;
+    const char* source;  // localedef's input and character map, "en_US" "UTF-8"
+  };
+  const Locale locales[] = {{"C.UTF-8", "C", "C"}, {"en_US.UTF-8", "en_US", "en_US"}};
+  QStringList skipped;
+  for (const Locale& locale : locales) {
+    SCOPED_TRACE(locale.name);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"LANGUAGE", "LC_CTYPE", "LC_NUMERIC", "LC_TIME", "LC_MESSAGES", "LOCPATH"}) {
+      environment.remove(QString::fromLatin1(variable));
+    }
+    environment.insert("LANG", locale.name);
+    environment.insert("LC_ALL", locale.name);
+    environment.insert("KESTRODE_TEST_LOCALE", locale.name);
+    environment.insert("KESTRODE_TEST_QT_LOCALE", locale.qtName);
+    // Does the C library know the locale? Otherwise make it here.
+    QProcess check;
+    check.setProcessEnvironment(environment);
+    check.start("locale", {"-k", "LC_TIME"});
+    check.waitForFinished(60000);
+    const bool known = check.exitStatus() == QProcess::NormalExit && check.exitCode() == 0 &&
+                       check.readAllStandardError().trimmed().isEmpty();
+    const QString made = dir.filePath(QStringLiteral("locales"));
+    if (!known) {
+      QDir().mkpath(made);
+      const int status = QProcess::execute("localedef", {"-i", locale.source, "-f", "UTF-8", made + '/' + locale.name});
+      if (status != 0 && !QFileInfo::exists(made + '/' + locale.name + "/LC_TIME")) {
+        skipped << QStringLiteral("%1 (localedef failed: scripts/deps test installs locales)").arg(locale.name);
+        continue;
+      }
+      environment.insert("LOCPATH", made);
+    }
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ViewerTest.TheRealDialogSpeaksJapanese"});
+    ASSERT_TRUE(child.waitForFinished(300000)) << "the test under " << locale.name << " did not end";
+    EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+  }
+  if (!skipped.isEmpty()) GTEST_SKIP() << "no such locale here: " << skipped.join(", ").toStdString();
 }
 
 TEST_F(ViewerTest, TheRealDialogShowsMidiFilesOfAnyCaseAndMovesToTheChosenFolder) {
