@@ -51,7 +51,7 @@ class DropData {
 // "vic.txt") are refused, as are a URI of another computer, one without a full path and one with
 // a query or fragment. URIs of other schemes are no files and are passed over.
 //   DropDataFromUriList("file:///tmp/a%20b.txt\r\nfile:///tmp/a%FFb.txt\r\n")
-//     .Files() == {"/tmp/a b.txt"}, .Refused() == {{"/tmp/a\uFFFDb.txt", "ファイル名に…"}}
+//     .Files() == {"/tmp/a b.txt"}, .Refused() == {{"/tmp/a\uFFFDb.txt", "名前に UTF-8 として…"}}
 DropData DropDataFromUriList(QByteArrayView uriList);
 
 // The text that tells the user which dropped files were left alone and why, one a line; empty
