@@ -62,8 +62,15 @@ void FormMain::Label1_OLEDragDrop(const rt::DropData& data) {
   const rt::CodePage codePage = rt::SystemCodePage();
   const RunReport report =
       FilterFiles(data.Files(), {search, LineBreak, chk2->Value() == 1}, chk->Value() == 1, codePage);
-  rt::MsgBox(ReportText(report, codePage), rt::MsgButtons::Ok,
-             report.failures.empty() ? rt::MsgIcon::None : rt::MsgIcon::Exclamation);
+  // Files whose names would not reach the file system as dropped are left alone, and said so.
+  const QString refused = rt::RefusedFilesText(data);
+  QString text = ReportText(report, codePage);
+  if (!refused.isEmpty()) {
+    const bool nothingElse = report.filtered == 0 && report.failures.empty();
+    text = nothingElse ? refused : text + QStringLiteral("\n\n") + refused;
+  }
+  rt::MsgBox(text, rt::MsgButtons::Ok,
+             report.failures.empty() && refused.isEmpty() ? rt::MsgIcon::None : rt::MsgIcon::Exclamation);
 }
 
 }  // namespace strikel

@@ -42,7 +42,13 @@ HeaderRead ReadHeaderBytes(const QByteArray& nativePath) {
   // O_NONBLOCK: should the name have become a named pipe since, opening it does not wait for a
   // writer; fstat then refuses it.
   FileDescriptor file(::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0 || !IsRegularFile(st)) return {Status::CannotOpen, {}};
+  if (file.Get() < 0) {
+    // The file is there (stat saw it) unless it went away since: one the user may not read, or
+    // one the system cannot open now, cannot be read, and "no file" would send the user looking
+    // for a typing mistake.
+    return {errno == ENOENT || errno == ENOTDIR ? Status::CannotOpen : Status::ReadFailed, {}};
+  }
+  if (::fstat(file.Get(), &st) != 0 || !IsRegularFile(st)) return {Status::CannotOpen, {}};
 
   QByteArray bytes(kHeaderBytes, '\0');
   ssize_t got;

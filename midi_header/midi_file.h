@@ -8,8 +8,8 @@ namespace kestrode {
 struct HeaderRead {
   enum class Status {
     Ok,          // bytes holds what one read gave: 14 bytes, or fewer for a shorter file
-    CannotOpen,  // missing, no access, or not a regular file (a folder, a named pipe, a device)
-    ReadFailed,  // opened, but the read call failed
+    CannotOpen,  // missing, or not a regular file (a folder, a named pipe, a device)
+    ReadFailed,  // a regular file that could not be opened (no right to read it) or read
   };
   Status status = Status::CannotOpen;
   QByteArray bytes;

@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
+#include <functional>
 #include <future>
 
 namespace kestrode {
@@ -58,25 +60,48 @@ TEST_F(MidiFileTest, ReadsUpToFourteenBytesOfARegularFile) {
   EXPECT_EQ(ReadHeaderBytes(PathOf("link.mid")).bytes, header);
 }
 
+// Runs `check` in a child process as an ordinary user: the user running the test, or nobody when
+// that is root, whom permissions do not stop. Gives kPassed, kFailed, or kNoOrdinaryUser when root
+// could not become nobody.
+enum ChildResult { kPassed = 0, kFailed = 1, kNoOrdinaryUser = 77 };
+int AsOrdinaryUser(const std::function<bool()>& check) {
+  const pid_t child = ::fork();
+  if (child < 0) return kFailed;
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+      ::_exit(kNoOrdinaryUser);
+    }
+    ::_exit(check() ? kPassed : kFailed);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return kFailed;
+  return WEXITSTATUS(status);
+}
+
 TEST_F(MidiFileTest, AReadOnlyFileCanBeRead) {
   const QByteArray path = Write("readonly.mid", "MThd");
   ASSERT_EQ(::chmod(path.constData(), 0444), 0);
   EXPECT_EQ(ReadHeaderBytes(path).status, Status::Ok);
-  if (::geteuid() != 0) return;
-  // Root may write anything, so also read it as a user who may not.
   ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(77);
+  const int result = AsOrdinaryUser([&] {
     const HeaderRead read = ReadHeaderBytes(path);
-    ::_exit(read.status == Status::Ok && read.bytes == "MThd" ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot drop to an unprivileged user here";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the file could not be read without the right to write it";
+    return read.status == Status::Ok && read.bytes == "MThd";
+  });
+  if (result == kNoOrdinaryUser) GTEST_SKIP() << "cannot drop from root to an ordinary user here";
+  EXPECT_EQ(result, kPassed) << "the file could not be read without the right to write it";
+}
+
+// The file is there, so it is no missing file: it is one that cannot be read.
+TEST_F(MidiFileTest, AFileTheUserMayNotReadIsAFailedRead) {
+  const QByteArray path = Write("secret.mid", "MThd");
+  ASSERT_EQ(::chmod(path.constData(), 0200), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+  const int result = AsOrdinaryUser([&] {
+    const HeaderRead read = ReadHeaderBytes(path);
+    return read.status == Status::ReadFailed && read.bytes.isEmpty();
+  });
+  if (result == kNoOrdinaryUser) GTEST_SKIP() << "cannot drop from root to an ordinary user here";
+  EXPECT_EQ(result, kPassed) << "a file that may not be read was not told apart from a missing one";
 }
 
 TEST_F(MidiFileTest, WhatIsNoRegularFileCannotBeOpened) {

@@ -15,16 +15,24 @@ struct OpenFileRequest {
   QString filter;  // "description(*.ext)"; the pattern matches in any letter case
 };
 
-// A path chosen, or none: cancelled when errorCode is 0, else the dialog failed with that code.
+// A path chosen, or none: cancelled when errorCode is 0 and nothing is refused, else the dialog
+// failed with that code, or a file was chosen that cannot be opened as the one the user saw.
 struct OpenFileOutcome {
   std::optional<QString> path;
   int errorCode = 0;
+  QString refused;  // why the file chosen is not opened, in Japanese; empty unless one was refused
 };
 
 // The dialog could not be shown at all (there is no screen to show it on).
 inline constexpr int kDialogFailure = 0xFFFF;
-// The name chosen cannot be written in the system's encoding of file names.
-inline constexpr int kInvalidFileName = 0x3002;
+
+// Why the path a dialog chose does not name the file the user saw, or nothing. The dialog shows
+// names as text, and a name that is not UTF-8 shows with U+FFFD in it: its text then names a
+// look-alike of that name (a\uFFFDb.mid beside a\xFFb.mid), or no file at all. A path is taken
+// when every part of it that holds U+FFFD is the only name in its folder that reads so, and is
+// written that way.
+//   ChosenPathProblem("/music/a\uFFFDb.mid") == u"名前に UTF-8 として…" while /music holds a\xFFb.mid
+QString ChosenPathProblem(const QString& path);
 
 class OpenFileDialog {
  public:
@@ -50,6 +58,7 @@ class ScriptedOpenFileDialog : public OpenFileDialog {
   void QueuePick(const QString& path) { answers_.push_back({true, path, 0}); }
   void QueueCancel() { answers_.push_back({false, {}, 0}); }
   void QueueFailure(int errorCode) { answers_.push_back({false, {}, errorCode}); }
+  void QueueRefusal(const QString& reason) { answers_.push_back({false, {}, 0, reason}); }
 
   const std::vector<OpenFileRequest>& History() const { return shown_; }
   int PendingAnswers() const { return static_cast<int>(answers_.size()); }
@@ -60,6 +69,7 @@ class ScriptedOpenFileDialog : public OpenFileDialog {
     bool picked;
     QString path;
     int errorCode;
+    QString refused = {};
   };
   std::deque<Answer> answers_;
 };

@@ -33,15 +33,22 @@ void ShowMidiHeader(const QByteArray& nativePath) {
 }
 
 bool PickMidiFile(OpenFileDialog& dialog, QByteArray& path) {
-  path.clear();
-  const OpenFileOutcome outcome =
-      dialog.Run({.title = QStringLiteral("ファイルを開く"), .filter = QStringLiteral("MIDI ファイル(*.mid)")});
-  if (outcome.path) {
-    path = QFile::encodeName(*outcome.path);
-    return true;
+  for (;;) {
+    path.clear();
+    const OpenFileOutcome outcome =
+        dialog.Run({.title = QStringLiteral("ファイルを開く"), .filter = QStringLiteral("MIDI ファイル(*.mid)")});
+    if (outcome.path) {
+      path = QFile::encodeName(*outcome.path);
+      return true;
+    }
+    // A file that cannot be opened as the one chosen is reported as any file that cannot be
+    // opened is: a box, then the dialog again.
+    if (outcome.refused.isEmpty()) {
+      if (outcome.errorCode != 0) ShowMessage(QString::number(outcome.errorCode), rt::MsgIcon::Exclamation);
+      return false;
+    }
+    ShowMessage(outcome.refused, rt::MsgIcon::Exclamation);
   }
-  if (outcome.errorCode != 0) ShowMessage(QString::number(outcome.errorCode), rt::MsgIcon::Exclamation);
-  return false;
 }
 
 QByteArray PathFromArguments(int argc, const char* const* argv) {

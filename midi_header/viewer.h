@@ -19,7 +19,9 @@ void ShowMessage(const QString& text, rt::MsgIcon icon);
 void ShowMidiHeader(const QByteArray& nativePath);
 
 // Asks for a MIDI file. True with the chosen file's path (in the system's bytes) in path; false
-// when the user cancels, or when the dialog fails, after showing its error code as a number.
+// when the user cancels, or when the dialog fails, after showing its error code as a number. A
+// file chosen that cannot be opened as the one the user saw is refused with a box that says why,
+// and the dialog asks again.
 bool PickMidiFile(OpenFileDialog& dialog, QByteArray& path);
 
 // The path a command line names: the arguments after the program's own name, joined by single

@@ -112,11 +112,14 @@ void FormMain::PlaceBoxesInGaps() {
 void FormMain::Form_OLEDragOver(int& effect) { effect = rt::kDropCopy; }
 
 void FormMain::Form_OLEDragDrop(const rt::DropData& data) {
-  if (data.Files().isEmpty()) return;  // a piece of text or the like: nothing to rename
+  // A piece of text or the like: nothing to rename.
+  if (data.Files().isEmpty() && data.Refused().empty()) return;
   const std::optional<RenameSettings> settings = Settings();
   if (!settings) return;
-  const QString failures = FailureMessage(RenameFiles(data.Files(), *settings));
-  if (!failures.isEmpty()) rt::MsgBox(failures, rt::MsgButtons::Ok, rt::MsgIcon::Exclamation);
+  // Files whose names would not reach the file system as dropped are left alone, and said so.
+  QStringList failures = {FailureMessage(RenameFiles(data.Files(), *settings)), rt::RefusedFilesText(data)};
+  failures.removeAll(QString());
+  if (!failures.isEmpty()) rt::MsgBox(failures.join(u"\n\n"), rt::MsgButtons::Ok, rt::MsgIcon::Exclamation);
 }
 
 std::optional<RenameSettings> FormMain::Settings() const {

@@ -13,6 +13,7 @@
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -245,6 +246,25 @@ TEST_F(NadelixWindowTest, OneBoxListsWhatWasNotRenamed) {
             "次の 2 件は名前を変更できませんでした。\n\n"
             "IMG_1.JPG → 1.JPG：同じ名前のファイルが既にあります。\n"
             "IMG_3.JPG → 3.JPG：ファイルまたはフォルダーが見つかりません。");
+  EXPECT_EQ(boxes[0].icon, rt::MsgIcon::Exclamation);
+}
+
+// A name the drop could not carry byte for byte is left alone, and the same box says so.
+TEST_F(NadelixWindowTest, ARefusedNameIsListedWithWhatWasNotRenamed) {
+  form.Check4->SetValue(1);
+  form.Text4->SetText("_x");
+  const QByteArray folder = QUrl::fromLocalFile(temp.path()).toEncoded();
+  Make(QStringLiteral("a\uFFFDb.txt"));  // the look-alike of a%FFb.txt
+  const rt::DropData data = rt::DropDataFromUriList(folder + "/a%FFb.txt\r\n" + folder + "/ok.txt\r\n");
+  Make("ok.txt");
+  form.DragOver(data, rt::DragState::Enter);
+  form.Drop(data);
+  EXPECT_THAT(Names(), ElementsAre("a\uFFFDb.txt", "ok.txt_x"));
+  const auto& boxes = rt::testing::Boxes().History();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].prompt.startsWith(
+      QStringLiteral("ドロップされた次の 1 件には触れませんでした。\n\n%1/a\uFFFDb.txt：名前に UTF-8").arg(temp.path())))
+      << boxes[0].prompt.toStdString();
   EXPECT_EQ(boxes[0].icon, rt::MsgIcon::Exclamation);
 }
 

@@ -1,6 +1,11 @@
 // A drag source for the end-to-end drop tests: drags the files named on its command line.
 //
 //   drag_source_tool FILE...
+//   drag_source_tool --uri-list URI...
+//
+// The second form drags the URIs exactly as given, byte for byte, as the lines of the
+// text/uri-list: as a file manager writes a name that is not UTF-8 ("file:///tmp/a%FFb.txt"), or
+// as a crafted drop might ("file:///tmp/vic.txt%00junk").
 //
 // Shows a 100 x 100 pixel window titled "drag_source_tool" at the screen's top left corner (0,0).
 // Pressing the mouse in it starts a drag of the files as a URI list (text/uri-list), offering
@@ -11,6 +16,7 @@
 // side, so after a drop the tool stays until the target has taken the data (at most 5 s more).
 #include <QApplication>
 #include <QDrag>
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -19,6 +25,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -47,7 +54,7 @@ class FileData : public QMimeData {
 
 class DragSource : public QWidget {
  public:
-  explicit DragSource(QList<QUrl> urls) : urls_(std::move(urls)) {
+  explicit DragSource(QByteArray uriList) : uriList_(std::move(uriList)) {
     setWindowTitle(QStringLiteral("drag_source_tool"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setFixedSize(100, 100);
@@ -64,7 +71,7 @@ class DragSource : public QWidget {
     started_ = true;
     auto* drag = new QDrag(this);
     auto* data = new FileData;
-    data->setUrls(urls_);
+    data->setData(QStringLiteral("text/uri-list"), uriList_);
     drag->setMimeData(data);
     const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
     std::printf("%s\n", ActionName(action));
@@ -81,7 +88,7 @@ class DragSource : public QWidget {
   }
 
  private:
-  QList<QUrl> urls_;
+  QByteArray uriList_;
   bool started_ = false;
   QTimer quit_;
 };
@@ -90,14 +97,19 @@ class DragSource : public QWidget {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  const QStringList arguments = QApplication::arguments().mid(1);
-  if (arguments.isEmpty()) {
-    std::fprintf(stderr, "usage: drag_source_tool FILE...\n");
+  // The URIs from the command line's own bytes: Qt's arguments() would decode them into text.
+  const bool raw = argc > 1 && std::strcmp(argv[1], "--uri-list") == 0;
+  if (argc < (raw ? 3 : 2)) {
+    std::fprintf(stderr, "usage: drag_source_tool FILE...\n       drag_source_tool --uri-list URI...\n");
     return 2;
   }
-  QList<QUrl> urls;
-  for (const QString& file : arguments) urls.append(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
-  DragSource source(std::move(urls));
+  QByteArray uriList;
+  for (int i = raw ? 2 : 1; i < argc; ++i) {
+    uriList += raw ? QByteArray(argv[i])
+                   : QUrl::fromLocalFile(QFileInfo(QFile::decodeName(argv[i])).absoluteFilePath()).toEncoded();
+    uriList += "\r\n";
+  }
+  DragSource source(std::move(uriList));
   source.show();
   return app.exec();
 }

@@ -9,25 +9,98 @@
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QMimeData>
+#include <QSysInfo>
 #include <QTimer>
-#include <QUrl>
 #include <QWidget>
 
 namespace rt {
 
 namespace {
 
-// The local files of the dragged data, in the order of its URI list.
+const QString kUriList = QStringLiteral("text/uri-list");
+
+// The local files of the dragged data, in the order of its URI list. The list's own bytes, not
+// QMimeData::urls(): that decodes every path into text and loses the bytes of a name that is not
+// UTF-8 (and a raw byte that was not percent-encoded).
 DropData DataOf(const QMimeData* mime) {
-  QStringList files;
-  if (mime && mime->hasUrls()) {
-    for (const QUrl& url : mime->urls()) {
-      if (url.isLocalFile()) files.append(url.toLocalFile());
-    }
-  }
-  return DropData(std::move(files));
+  if (!mime || !mime->hasFormat(kUriList)) return {};
+  return DropDataFromUriList(mime->data(kUriList));
 }
+
+bool IsThisComputer(const QByteArray& host) {
+  if (host.isEmpty() || host.toLower() == "localhost") return true;
+  return QString::fromUtf8(host).compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0;
+}
+
+// A path for the user to read, whatever its bytes.
+QString Shown(const QByteArray& bytes) {
+  QString shown = QString::fromUtf8(bytes);
+  shown.replace(QChar(0), QChar(0x2400));  // ␀: a NUL would cut the text of a box short
+  return shown;
+}
+
+// Why the path of a file URI cannot be taken, or nothing.
+QString ProblemOf(const QByteArray& host, const QByteArray& encodedPath, const QByteArray& bytes, QString& path) {
+  if (encodedPath.contains('?') || encodedPath.contains('#')) {
+    return QStringLiteral("場所に「?」か「#」が含まれていて、どのファイルを指すのか確かめられません。");
+  }
+  if (!IsThisComputer(host)) return QStringLiteral("別のコンピューター（%1）のファイルです。").arg(Shown(host));
+  if (!bytes.startsWith('/')) return QStringLiteral("場所が完全なパスではありません。");
+  if (bytes.contains('\0')) {
+    return QStringLiteral("場所に NUL 文字（%00）が含まれています。途中までの名前の別のファイルと取り違えないよう、"
+                          "このファイルには触れません。");
+  }
+  path = QFile::decodeName(bytes);
+  if (QFile::encodeName(path) != bytes) {
+    return QStringLiteral("名前に UTF-8 として読めないバイトが含まれています。よく似た名前の別のファイルと取り違えない"
+                          "よう、このファイルには触れません。");
+  }
+  return {};
+}
+
+}  // namespace
+
+DropData DropDataFromUriList(QByteArrayView uriList) {
+  QStringList files;
+  std::vector<RefusedFile> refused;
+  for (QByteArray line : uriList.toByteArray().split('\n')) {
+    line = line.trimmed();  // the CR of CR LF too
+    if (line.isEmpty() || line.startsWith('#')) continue;
+    if (!line.left(5).toLower().startsWith("file:")) continue;  // no file
+    QByteArray rest = line.mid(5), host;
+    if (rest.startsWith("//")) {
+      rest = rest.mid(2);
+      const qsizetype slash = rest.indexOf('/');
+      host = slash < 0 ? rest : rest.left(slash);
+      rest = slash < 0 ? QByteArray() : rest.mid(slash);
+    }
+    const QByteArray bytes = QByteArray::fromPercentEncoding(rest);
+    QString path;
+    if (const QString problem = ProblemOf(host, rest, bytes, path); !problem.isEmpty()) {
+      const QByteArray where = host.isEmpty() ? bytes : "//" + host + bytes;
+      refused.push_back({Shown(where), problem});
+      continue;
+    }
+    files.append(path);
+  }
+  return DropData(std::move(files), std::move(refused));
+}
+
+QString RefusedFilesText(const DropData& data) {
+  const std::vector<RefusedFile>& refused = data.Refused();
+  if (refused.empty()) return {};
+  constexpr std::size_t kListed = 20;
+  QStringList lines;
+  for (std::size_t i = 0; i < refused.size() && i < kListed; ++i) {
+    lines << refused[i].shown + QStringLiteral("：") + refused[i].reason;
+  }
+  if (refused.size() > kListed) lines << QStringLiteral("ほか %1 件も同じく触れていません。").arg(refused.size() - kListed);
+  return QStringLiteral("ドロップされた次の %1 件には触れませんでした。\n\n").arg(refused.size()) + lines.join(u'\n');
+}
+
+namespace {
 
 // The handler's effect as Qt's action: move wins over copy when the handler sets both bits.
 Qt::DropAction ActionOf(int effect) {

@@ -1,10 +1,13 @@
 // Drops of files from the desktop's file manager onto a window or a label.
 #pragma once
 
+#include <QByteArrayView>
+#include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QObject;
 class QWidget;
@@ -15,17 +18,45 @@ namespace rt {
 enum DropEffect : int { kDropNone = 0, kDropCopy = 1, kDropMove = 2 };
 enum class DragState { Enter = 0, Leave = 1, Over = 2 };
 
+// A dropped file that the program does not take, and why.
+struct RefusedFile {
+  QString shown;   // its path for the user to read: bytes no text can hold show as U+FFFD
+  QString reason;  // in Japanese, a sentence
+  bool operator==(const RefusedFile&) const = default;
+};
+
 // What is being dragged: the local files in the order the drag source lists them.
 class DropData {
  public:
   DropData() = default;
-  explicit DropData(QStringList files) : files_(std::move(files)) {}
-  // Full local paths; empty when the data holds no files (a piece of text, say).
+  explicit DropData(QStringList files, std::vector<RefusedFile> refused = {})
+      : files_(std::move(files)), refused_(std::move(refused)) {}
+  // Full local paths, each naming exactly the file its URI names; empty when the data holds no
+  // files (a piece of text, say).
   const QStringList& Files() const { return files_; }
+  // The local files of the drop that Files() leaves out, in the drag source's order: their names
+  // would not reach the file system as the same bytes (see DropDataFromUriList).
+  const std::vector<RefusedFile>& Refused() const { return refused_; }
 
  private:
   QStringList files_;
+  std::vector<RefusedFile> refused_;
 };
+
+// The files of a text/uri-list (RFC 2483: one URI a line, CR LF between, # starts a comment),
+// taken as the bytes the URIs name. A file URI's path is percent-decoded into bytes, and the file
+// is taken only when those bytes come back unchanged from the text a path is held in here, so
+// that no file call can touch a look-alike: a name that is not valid UTF-8 ("a%FFb.txt" would
+// become "a\uFFFDb.txt", the name of another file) and a NUL ("vic.txt%00junk" would open
+// "vic.txt") are refused, as are a URI of another computer, one without a full path and one with
+// a query or fragment. URIs of other schemes are no files and are passed over.
+//   DropDataFromUriList("file:///tmp/a%20b.txt\r\nfile:///tmp/a%FFb.txt\r\n")
+//     .Files() == {"/tmp/a b.txt"}, .Refused() == {{"/tmp/a\uFFFDb.txt", "名前に UTF-8 として…"}}
+DropData DropDataFromUriList(QByteArrayView uriList);
+
+// The text that tells the user which dropped files were left alone and why, one a line; empty
+// when none was refused.
+QString RefusedFilesText(const DropData& data);
 
 // x and y in twips from the drop target's top left corner.
 using DragOverHandler =

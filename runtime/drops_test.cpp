@@ -100,5 +100,91 @@ TEST(DropsTest, WithoutAnEffectNothingIsDropped) {
   EXPECT_TRUE(dropped);
 }
 
+// A refusal's reason, by its kind, for the table below.
+enum class Refusal { None, NotUtf8, Nul, OtherComputer, NoFullPath, QueryOrFragment };
+Refusal KindOf(const QString& reason) {
+  if (reason.contains(QStringLiteral("UTF-8"))) return Refusal::NotUtf8;
+  if (reason.contains(QStringLiteral("NUL"))) return Refusal::Nul;
+  if (reason.contains(QStringLiteral("別のコンピューター"))) return Refusal::OtherComputer;
+  if (reason.contains(QStringLiteral("完全なパス"))) return Refusal::NoFullPath;
+  if (reason.contains(QStringLiteral("「?」か「#」"))) return Refusal::QueryOrFragment;
+  return Refusal::None;
+}
+
+TEST(DropsTest, AUriListGivesTheBytesItNamesAndRefusesWhatCannotBeCarried) {
+  struct Case {
+    QByteArray uri;
+    QString path;  // taken as this path, or refused and shown as this
+    Refusal refusal;
+  };
+  const QString kFffd(QChar(0xFFFD));
+  const Case cases[] = {
+      {"file:///tmp/a%20b.txt", "/tmp/a b.txt", Refusal::None},
+      {"file:///tmp/%E5%86%99%E7%9C%9F.jpg", QStringLiteral("/tmp/写真.jpg"), Refusal::None},
+      {"file:///tmp/\xE5\x86\x99.jpg", QStringLiteral("/tmp/写.jpg"), Refusal::None},  // not encoded: still bytes
+      {"FILE://localhost/tmp/x", "/tmp/x", Refusal::None},
+      {"file:/tmp/y", "/tmp/y", Refusal::None},
+      {"file:///tmp/%EF%BF%BD.txt", "/tmp/" + kFffd + ".txt", Refusal::None},  // a real U+FFFD in a name
+      {"file:///tmp/a%FFb.txt", "/tmp/a" + kFffd + "b.txt", Refusal::NotUtf8},
+      {"file:///tmp/a\xFF" "b.txt", "/tmp/a" + kFffd + "b.txt", Refusal::NotUtf8},
+      {"file:///tmp/%ED%A0%80", "/tmp/" + kFffd + kFffd + kFffd, Refusal::NotUtf8},  // an encoded surrogate
+      {"file:///tmp/vic.txt%00junk", QStringLiteral("/tmp/vic.txt\u2400junk"), Refusal::Nul},
+      {"file://elsewhere.example/tmp/x", "//elsewhere.example/tmp/x", Refusal::OtherComputer},
+      {"file:notes.txt", "notes.txt", Refusal::NoFullPath},
+      {"file:///tmp/vic.txt#junk", "/tmp/vic.txt#junk", Refusal::QueryOrFragment},
+      {"file:///tmp/vic.txt?junk", "/tmp/vic.txt?junk", Refusal::QueryOrFragment},
+  };
+  QByteArray list = "# a comment line\r\nhttps://example.org/not-a-file\r\n\r\n";
+  QStringList taken;
+  std::vector<RefusedFile> refused;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uri.toStdString());
+    const DropData one = DropDataFromUriList(c.uri + "\r\n");
+    if (c.refusal == Refusal::None) {
+      EXPECT_EQ(one.Files(), QStringList{c.path});
+      EXPECT_TRUE(one.Refused().empty());
+      taken << c.path;
+    } else {
+      EXPECT_TRUE(one.Files().isEmpty());
+      ASSERT_EQ(one.Refused().size(), 1u);
+      EXPECT_EQ(one.Refused()[0].shown, c.path);
+      EXPECT_EQ(KindOf(one.Refused()[0].reason), c.refusal) << one.Refused()[0].reason.toStdString();
+      refused.push_back(one.Refused()[0]);
+    }
+    list += c.uri + "\r\n";
+  }
+  // All in one list: both kinds keep the list's order; comments and other schemes are no files.
+  const DropData all = DropDataFromUriList(list);
+  EXPECT_EQ(all.Files(), taken);
+  EXPECT_EQ(all.Refused(), refused);
+  EXPECT_TRUE(DropDataFromUriList("https://example.org/x\r\n").Files().isEmpty());
+}
+
+TEST(DropsTest, ARealDropCarriesOnlyNamesThatReachTheRightFile) {
+  DropForm form;
+  DropData dropped;
+  form.lblArea->OnOLEDragOver(
+      [](const DropData&, int& effect, int, int, double, double, DragState) { effect = kDropCopy; });
+  form.lblArea->OnOLEDragDrop([&](const DropData& data, int&, int, int, double, double) { dropped = data; });
+  form.Show();
+  QWidget* area = form.lblArea->Widget();
+  // As a file manager sends it: the bytes of the names percent-encoded, one URI a line.
+  QMimeData mime;
+  mime.setData("text/uri-list", "file:///tmp/ok.txt\r\nfile:///tmp/a%FFb.txt\r\nfile:///tmp/vic.txt%00junk\r\n");
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(area, &enter);
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(area, &drop);
+  QApplication::processEvents();
+  EXPECT_EQ(dropped.Files(), QStringList{"/tmp/ok.txt"});
+  ASSERT_EQ(dropped.Refused().size(), 2u);
+  const QString text = RefusedFilesText(dropped);
+  EXPECT_TRUE(text.startsWith(QStringLiteral("ドロップされた次の 2 件には触れませんでした。\n\n/tmp/a\uFFFDb.txt：")))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("\n/tmp/vic.txt\u2400junk：場所に NUL 文字（%00）が含まれています。")))
+      << text.toStdString();
+  EXPECT_EQ(RefusedFilesText(DropData({"/tmp/ok.txt"})), QString());
+}
+
 }  // namespace
 }  // namespace rt
