@@ -17,23 +17,10 @@ printf 'MThd\000\000\000\006\000\001\000\002\001\340MTrk' >"$song"
 # A message box copies its title and text with Ctrl+C.
 copy_keys=ctrl+c
 
-# xdotool's search gives up at once (BadWindow) when a window closes while it looks the windows
-# through, as the dialog does when the box opens: look again, a few times.
-focus_window_again() {
-  local _ wid
-  for _ in 1 2 3; do
-    if wid=$(focus_window "$1" 2>/dev/null); then
-      echo "$wid"
-      return 0
-    fi
-  done
-  fail "no window named $1 could be focused"
-}
-
 # 1. A path on the command line, split at its blanks as an unquoted path arrives.
 # shellcheck disable=SC2086
 start_program "$app" $song
-focus_window_again '^Kestrode$' >/dev/null
+focus_window '^Kestrode$' >/dev/null
 expect_copied_like "*チャンクタイプ：MThd*" 'the box' 25
 expect_copied_like "*時間単位：480*" 'the box' 25
 xdotool key Return
@@ -41,14 +28,14 @@ expect_exit_0 "command-line path"
 
 # 2. The dialog: type the file's name, read the box, then cancel the next dialog.
 start_program env --chdir="$work" "$app"
-focus_window_again '^ファイルを開く$' >/dev/null
+focus_window '^ファイルを開く$' >/dev/null
 sleep 0.5
 xdotool type --delay 20 "$song"
 xdotool key Return
-focus_window_again '^Kestrode$' >/dev/null
+focus_window '^Kestrode$' >/dev/null
 expect_copied_like "*トラック数：2*" 'the box' 25
 xdotool key Return
-focus_window_again '^ファイルを開く$' >/dev/null
+focus_window '^ファイルを開く$' >/dev/null
 sleep 0.5
 xdotool key Escape
 expect_exit_0 "dialog loop"

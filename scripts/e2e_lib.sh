@@ -121,18 +121,34 @@ expect_running() {
   if program_ended 1; then fail "${1:-the program} ended with exit code $program_status"; fi
 }
 
+# xdotool's search gives up at once (BadWindow) when some window closes while it looks, as a
+# message box does between two steps: it looks again until the time is up.
 find_window() {
-  local seconds=${2:-20} wid
-  wid=$(timeout "$seconds" xdotool search --sync --onlyvisible --name "$1" | head -n 1) || true
+  local seconds=${2:-20} wid='' left
+  local deadline=$((SECONDS + seconds))
+  while [ -z "$wid" ]; do
+    left=$((deadline - SECONDS))
+    [ "$left" -gt 0 ] || break
+    wid=$(timeout "$left" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
+    [ -n "$wid" ] || sleep 0.1
+  done
   [ -n "$wid" ] || fail "no window named $1 showed within $seconds seconds"
   echo "$wid"
 }
 
+# The window found may close before it takes the focus (a dialog that gives way to a box of the
+# same name): then the search starts again.
 focus_window() {
-  local wid
-  wid=$(find_window "$@") || exit 1
-  xdotool windowfocus --sync "$wid" || fail "could not focus the window named $1"
-  echo "$wid"
+  local wid _
+  for _ in 1 2 3; do
+    wid=$(find_window "$@") || exit 1
+    if xdotool windowfocus --sync "$wid" 2>/dev/null; then
+      echo "$wid"
+      return 0
+    fi
+    sleep 0.2
+  done
+  fail "could not focus the window named $1"
 }
 
 caption_becomes() {
