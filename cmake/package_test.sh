@@ -110,10 +110,25 @@ for name in "${programs[@]}"; do
   grep -q "<launchable type=\"desktop-id\">$name.desktop</launchable>" "$metainfo" || fail "$id does not name $name.desktop"
   grep -q "<release version=\"$version\"" "$metainfo" || fail "$id does not name release $version"
 done
+# The metadata and the launcher entries together, as a software centre reads the installed tree.
+report=$(appstreamcli validate-tree --pedantic --no-net "$scratch/root" 2>&1) || fail "appstreamcli validate-tree: $report"
+! grep -q '^[EWIP]: ' <<<"$report" || fail "appstreamcli validate-tree --pedantic: $report"
 grep -q 'Kestrode \\- show the header chunk' <(zcat "$root/share/man/man1/Kestrode.1.gz") || fail "Kestrode.1 has no NAME line"
 grep -q '^MimeType=.*audio/midi;' "$root/share/applications/Kestrode.desktop" || fail "Kestrode is not offered for MIDI files"
 path=$(sed -n 's/^Path=//p' "$root/share/applications/Slidora.desktop")
 [ -f "$scratch/root$path/15.bmp" ] || fail "Slidora's launcher starts in $path, which holds no pictures"
+
+# --version tells the package's version, without a display. A build whose programs do not answer
+# --version yet (the first one asked opens its window instead) says so here.
+if answer=$(timeout 30 env -u DISPLAY QT_QPA_PLATFORM=offscreen "$root/bin/Deviation" --version </dev/null 2>&1); then
+  for name in "${programs[@]}"; do
+    answer=$(timeout 30 env -u DISPLAY "$root/bin/$name" --version </dev/null 2>&1) \
+      || fail "$name --version failed: $answer"
+    [[ "$answer" == *"$version"* ]] || fail "$name --version says \"$answer\", the package is $version"
+  done
+else
+  echo "NOTE: the programs do not answer --version; their version is not checked"
+fi
 
 # The installed program starts and keeps running, headless.
 QT_QPA_PLATFORM=offscreen "$root/bin/Deviation" &
