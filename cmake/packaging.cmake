@@ -138,6 +138,8 @@ include(CPack)
 # The package as scripts/package builds it, checked as a distribution would check it, and an
 # install of this very build into a scratch prefix.
 if(SUITE_TESTS)
+  add_test(NAME man_page_converter COMMAND ${PROJECT_SOURCE_DIR}/docs/man/to_roff_test.sh ${SUITE_AWK})
+  set_tests_properties(man_page_converter PROPERTIES LABELS package)
   add_test(NAME package_contents COMMAND ${PROJECT_SOURCE_DIR}/cmake/package_test.sh ${CMAKE_BINARY_DIR})
   # It builds the package as scripts/package does, with every core: alone, so that it does not
   # starve the other tests.
