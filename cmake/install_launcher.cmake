@@ -13,12 +13,14 @@
 # full path, so a launcher works even where PREFIX/bin is not on PATH. @SUITE_INSTALL_FULL_BINDIR@
 # and @SUITE_INSTALL_FULL_DATADIR@ in the entry are replaced by the installed folders.
 
+# A relative --prefix installs below the folder cmake --install runs in, which is also what a
+# relative path means here; the entry gets the absolute path, as a launcher has no such folder.
 function(full_install_dir out dir)
-  if(IS_ABSOLUTE "${dir}")
-    set(${out} "${dir}" PARENT_SCOPE)
-  else()
-    set(${out} "${CMAKE_INSTALL_PREFIX}/${dir}" PARENT_SCOPE)
+  if(NOT IS_ABSOLUTE "${dir}")
+    set(dir "${CMAKE_INSTALL_PREFIX}/${dir}")
   endif()
+  get_filename_component(dir "${dir}" ABSOLUTE)
+  set(${out} "${dir}" PARENT_SCOPE)
 endfunction()
 
 # A value of a desktop entry's string key: the backslash is its escape character.

@@ -31,6 +31,10 @@ done
 path=$(sed -n 's/^Path=//p' "$prefix/share/applications/Slidora.desktop")
 [ "$path" = "$prefix/share/slidora/pictures" ] || fail "Slidora's launcher installed into $prefix starts in $path"
 [ -f "$path/15.bmp" ] || fail "$path holds no pictures"
+# A relative prefix is below the folder the install runs in; the entries name it in full.
+(cd "$scratch" && cmake --install "$build" --prefix relative >/dev/null)
+[[ "$(grep '^Exec=' "$scratch/relative/share/applications/Kestrode.desktop")" == *"$scratch/relative/bin/Kestrode"* ]] \
+  || fail "an install into the relative prefix 'relative' does not start $scratch/relative/bin/Kestrode"
 # A staged install (DESTDIR, as packagers do) names the final prefix, not the staging folder.
 DESTDIR="$scratch/stage" cmake --install "$build" --prefix /opt/suite >/dev/null
 grep -q '^Exec=/opt/suite/bin/Kestrode %f$' "$scratch/stage/opt/suite/share/applications/Kestrode.desktop" \
