@@ -9,7 +9,10 @@
 #             DESKTOP Tamuzel.desktop ICON tamuzel.svg
 #             SUMMARY_JA "..." SUMMARY_EN "...")
 #   builds the program to build/bin/<NAME>, installs it with its launcher entry and icon,
-#   and records its one-line descriptions for `scripts/run` without arguments.
+#   and records its one-line descriptions for `scripts/run` without arguments. The launcher
+#   entry is written at install time (cmake/install_launcher.cmake), so that it names the
+#   prefix it is installed into; a DESKTOP file ending in .in is installed without the .in.
+#   Its manual pages and AppStream metadata come from packaging.cmake.
 #
 # add_suite_test(NAME x_test SOURCES x_test.cpp LIBS x [WINDOW] [LABELS e2e ...])
 #   one GoogleTest executable registered with CTest; WINDOW links the headless window test
@@ -51,8 +54,16 @@ function(add_utility)
   suite_warnings(${U_NAME})
   install(TARGETS ${U_NAME} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   if(U_DESKTOP)
-    install(FILES ${U_DESKTOP} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    get_filename_component(entry_source ${U_DESKTOP} ABSOLUTE)
+    get_filename_component(entry_name ${U_DESKTOP} NAME)
+    string(REGEX REPLACE "\\.in$" "" entry_name ${entry_name})
+    install(CODE "set(entry_source [[${entry_source}]])
+      set(entry_name [[${entry_name}]])
+      set(entry_bindir [[${CMAKE_INSTALL_BINDIR}]])
+      set(entry_datadir [[${CMAKE_INSTALL_DATADIR}]])
+      include([[${PROJECT_SOURCE_DIR}/cmake/install_launcher.cmake]])")
   endif()
+  set_property(GLOBAL APPEND PROPERTY SUITE_PROGRAM_NAMES ${U_NAME})
   if(U_ICON)
     get_filename_component(ext ${U_ICON} LAST_EXT)
     string(TOLOWER ${U_NAME} icon_name)
