@@ -122,17 +122,12 @@ grep -q '^MimeType=.*audio/midi;' "$root/share/applications/Kestrode.desktop" ||
 path=$(sed -n 's/^Path=//p' "$root/share/applications/Slidora.desktop")
 [ -f "$scratch/root$path/15.bmp" ] || fail "Slidora's launcher starts in $path, which holds no pictures"
 
-# --version tells the package's version, without a display. A build whose programs do not answer
-# --version yet (the first one asked opens its window instead) says so here.
-if answer=$(timeout 30 env -u DISPLAY QT_QPA_PLATFORM=offscreen "$root/bin/Deviation" --version </dev/null 2>&1); then
-  for name in "${programs[@]}"; do
-    answer=$(timeout 30 env -u DISPLAY "$root/bin/$name" --version </dev/null 2>&1) \
-      || fail "$name --version failed: $answer"
-    [[ "$answer" == *"$version"* ]] || fail "$name --version says \"$answer\", the package is $version"
-  done
-else
-  echo "NOTE: the programs do not answer --version; their version is not checked"
-fi
+# --version tells the package's version, without a display.
+for name in "${programs[@]}"; do
+  answer=$(timeout 30 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/bin/$name" --version </dev/null 2>&1) \
+    || fail "$name --version failed: $answer"
+  [ "$answer" = "$name $version" ] || fail "$name --version says \"$answer\", the package is $version"
+done
 
 # The installed program starts and keeps running, headless.
 QT_QPA_PLATFORM=offscreen "$root/bin/Deviation" &
