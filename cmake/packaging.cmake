@@ -74,7 +74,9 @@ foreach(name IN LISTS programs)
       set(man_dir ja/man1)
     endif()
     set(page ${CMAKE_BINARY_DIR}/man/${man_dir}/${name}.1)
+    # Ninja makes an output's folder itself, Make does not.
     add_custom_command(OUTPUT ${page}.gz
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man/${man_dir}
       COMMAND ${SUITE_AWK} -v lang=${lang} -v program=${name} -v version=${PROJECT_VERSION}
               -v date=${SUITE_RELEASE_DATE} -f ${PROJECT_SOURCE_DIR}/docs/man/to_roff.awk
               ${PROJECT_SOURCE_DIR}/README.md ${source} > ${page}

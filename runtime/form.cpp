@@ -136,7 +136,8 @@ KeyLayout CurrentX11Layout(int group) {
 
 // The frame a window manager will put around a window not yet shown, in Qt's pixels: it is asked
 // with _NET_REQUEST_FRAME_EXTENTS and answers with _NET_FRAME_EXTENTS on the window. Without a
-// window manager that does this, or without an answer within a second, there is no frame.
+// window manager that does this there is no frame. One that does answers at once, but on a busy
+// desktop (measured: a loaded machine) that can take over a second; only after three there is none.
 QMargins ExpectedX11Frame(QWidget* window) {
   const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
@@ -168,7 +169,7 @@ QMargins ExpectedX11Frame(QWidget* window) {
       return QMargins(pixels((*frame)[0]), pixels((*frame)[2]), pixels((*frame)[1]), pixels((*frame)[3]));
     }
     QThread::msleep(5);
-  } while (clock.elapsed() < 1000);
+  } while (clock.elapsed() < 3000);
   return {};
 }
 

@@ -196,10 +196,29 @@ expect_copied_like() {
   fail "expected ${2:-the copied text} to match [$1], copied [$copied]"
 }
 
-# xdotool types a character outside the keyboard map by binding it to a spare key first; a
-# program that has only just started can miss the first such key, so typing is tried again.
+# xdotool types a character outside the keyboard map by binding it to a spare key for that one
+# keystroke and unbinding it at once. A busy program reads the keyboard map again only after
+# the key is unbound, and the character is lost (seen under load: "ひがな" for "ひらがな"). So each
+# such character first gets a spare key of its own for the rest of the test, which xdotool then
+# simply presses; and a program that has only just started may still miss a key, so typing is
+# tried again.
+declare -A _e2e_bound_characters=()
+bind_characters() {
+  local text=$1 i character spare
+  for ((i = 0; i < ${#text}; i++)); do
+    character=${text:i:1}
+    [[ $character == [[:ascii:]] ]] && continue
+    [ -z "${_e2e_bound_characters[$character]:-}" ] || continue
+    spare=$(xmodmap -pke | awk 'NF == 3 && $1 == "keycode" && $2 >= 100 && !found { print $2; found = 1 }')
+    [ -n "$spare" ] || fail "no spare key left to bind [$character] to"
+    xmodmap -e "keycode $spare = $(printf 'U%04X' "'$character")"
+    _e2e_bound_characters[$character]=$spare
+  done
+}
+
 type_checked() {
   local _ got=''
+  bind_characters "$1"
   for _ in $(seq "${2:-3}"); do
     xdotool key --clearmodifiers ctrl+a
     xdotool type --delay 40 -- "$1"
