@@ -7,12 +7,26 @@
 #
 # add_utility(NAME Tamuzel SOURCES main.cpp LIBS tamuzel_window
 #             DESKTOP Tamuzel.desktop ICON tamuzel.svg
-#             SUMMARY_JA "..." SUMMARY_EN "...")
+#             SUMMARY_JA "..." SUMMARY_EN "..."
+#             [FIRST_WINDOW "message box" FIRST_TITLE "連立方程式"] [START_IN pictures]
+#             [SAVES_BESIDE_ITSELF])
 #   builds the program to build/bin/<NAME>, installs it with its launcher entry and icon,
-#   and records its one-line descriptions for `scripts/run` without arguments. The launcher
-#   entry is written at install time (cmake/install_launcher.cmake), so that it names the
-#   prefix it is installed into; a DESKTOP file ending in .in is installed without the .in.
-#   Its manual pages and AppStream metadata come from packaging.cmake.
+#   and adds it to the suite's one list of programs. The launcher entry is written at install
+#   time (cmake/install_launcher.cmake), so that it names the prefix it is installed into; a
+#   DESKTOP file ending in .in is installed without the .in. Its manual pages and AppStream
+#   metadata come from packaging.cmake.
+#   The optional facts are for the scripts that start every program (bench/startup/run):
+#   FIRST_WINDOW says what the first window is ("main window" unless given), FIRST_TITLE its
+#   title where another window could be taken for it, START_IN the folder below the program's
+#   own that it is started in, and SAVES_BESIDE_ITSELF that it writes into the folder of its
+#   program file, so that it is started from a copy.
+#
+# The list of programs, in the order of the add_utility calls, for whatever goes over all of
+# them: CMake reads the global property SUITE_PROGRAM_NAMES, scripts read build/programs.tsv,
+# one line a program and one tab between fields, none of them empty ("-" for none):
+#   NAME  SUMMARY_JA  SUMMARY_EN  FOLDER  FIRST_WINDOW  FIRST_TITLE  START_IN  SAVES_BESIDE_ITSELF
+# FOLDER and START_IN are relative to the top of the source tree; the last field is yes or no.
+# A program's screenshot recipe is FOLDER/screenshot.sh (scripts/screenshots).
 #
 # add_suite_test(NAME x_test SOURCES x_test.cpp LIBS x [WINDOW] [LABELS e2e ...])
 #   one GoogleTest executable registered with CTest; WINDOW links the headless window test
@@ -45,7 +59,8 @@ set(SUITE_PROGRAMS_FILE ${CMAKE_BINARY_DIR}/programs.tsv)
 file(WRITE ${SUITE_PROGRAMS_FILE} "")
 
 function(add_utility)
-  cmake_parse_arguments(U "" "NAME;DESKTOP;ICON;SUMMARY_JA;SUMMARY_EN" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(U "SAVES_BESIDE_ITSELF" "NAME;DESKTOP;ICON;SUMMARY_JA;SUMMARY_EN;FIRST_WINDOW;FIRST_TITLE;START_IN"
+                        "SOURCES;LIBS" ${ARGN})
   add_executable(${U_NAME} ${U_SOURCES})
   target_link_libraries(${U_NAME} PRIVATE ${U_LIBS})
   # rt::ThisProgram() in main.cpp: the name and descriptions that --help prints.
@@ -74,7 +89,33 @@ function(add_utility)
     endif()
     install(FILES ${U_ICON} DESTINATION ${icon_dir} RENAME ${icon_name}${ext})
   endif()
-  file(APPEND ${SUITE_PROGRAMS_FILE} "${U_NAME}\t${U_SUMMARY_JA}\t${U_SUMMARY_EN}\n")
+  # A field of the list: tabs and line breaks would split it, and an empty field would vanish
+  # between two tabs when a shell splits the line.
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(start_in -)
+  if(U_START_IN)
+    if(NOT IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${U_START_IN})
+      message(FATAL_ERROR "add_utility(${U_NAME}): START_IN ${U_START_IN} is no folder in ${folder}")
+    endif()
+    set(start_in ${folder}/${U_START_IN})
+  endif()
+  if(NOT U_FIRST_WINDOW)
+    set(U_FIRST_WINDOW "main window")
+  endif()
+  if(NOT U_FIRST_TITLE)
+    set(U_FIRST_TITLE -)
+  endif()
+  set(beside no)
+  if(U_SAVES_BESIDE_ITSELF)
+    set(beside yes)
+  endif()
+  foreach(field U_NAME U_SUMMARY_JA U_SUMMARY_EN folder U_FIRST_WINDOW U_FIRST_TITLE start_in beside)
+    if("${${field}}" STREQUAL "" OR "${${field}}" MATCHES "[\t\n]")
+      message(FATAL_ERROR "add_utility(${U_NAME}): ${field} is empty or holds a tab or a line break")
+    endif()
+  endforeach()
+  set(line "${U_NAME}\t${U_SUMMARY_JA}\t${U_SUMMARY_EN}\t${folder}\t${U_FIRST_WINDOW}\t${U_FIRST_TITLE}\t${start_in}\t${beside}")
+  file(APPEND ${SUITE_PROGRAMS_FILE} "${line}\n")
 endfunction()
 
 function(add_suite_test)

@@ -16,7 +16,9 @@ scratch=$(mktemp -d)
 pid=''
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
-programs=(Kestrode Tamuzel Morivex Nadelix Deviation Strikel Progression Pelvaro Vornick Kuvomi Slidora)
+# The programs, from the list the build keeps (cmake/add_utility.cmake).
+mapfile -t programs < <(cut -f1 "$build/programs.tsv")
+[ ${#programs[@]} -gt 0 ] || fail "$build/programs.tsv names no program"
 
 # --- 1. An install into a prefix of the user's choosing, with a blank in its name.
 prefix="$scratch/my prefix"
@@ -67,6 +69,10 @@ lintian_report=$(lintian -E --pedantic "$deb" 2>/dev/null) || true
 
 dpkg-deb -x "$deb" "$scratch/root"
 root="$scratch/root/usr"
+# Exactly the programs of the list, no more and no fewer.
+installed=$(LC_ALL=C ls "$root/bin")
+[ "$installed" = "$(printf '%s\n' "${programs[@]}" | LC_ALL=C sort)" ] \
+  || fail "the package's bin/ holds: ${installed//$'\n'/ }; the list of programs: ${programs[*]}"
 doc="$root/share/doc/japanese-desktop-utilities"
 [ -f "$doc/copyright" ] && [ -f "$doc/changelog.gz" ] || fail "no copyright or changelog.gz in $doc"
 

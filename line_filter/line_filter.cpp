@@ -537,7 +537,14 @@ struct StreamFilter::Impl {
   }
 
   char* Text() { return buffer.Data() + kHeadroom; }
+  bool TooManyNuls() const { return nuls > kStrayNuls && nuls * kBytesPerNul > taken; }
   void DropConsumed();
+  TextProblem CheckAndStrip(bool atEnd);
+  void StripNuls(qsizetype upTo);
+  std::optional<qsizetype> CompleteLines();
+  QString OtherBreakInstead();
+  QByteArrayView FilterUpTo(qsizetype lines, bool atEnd);
+  TextProblem FilterWhole();
 
   const FilterOptions options;
   const CodePage codePage;
@@ -549,11 +556,15 @@ struct StreamFilter::Impl {
   qsizetype taken = 0;        // bytes of input so far
   qsizetype nuls = 0;         // NULs among them
   bool sawBreak = false;      // a line break of the chosen kind has been found
-  qsizetype held = 0;      // bytes of input in the buffer after the headroom
-  qsizetype checked = 0;   // of them: checked as text, NULs removed
-  qsizetype consumed = 0;  // of them: done with; dropped at the next Room()
+  // The buffer after the headroom holds, in this order: `consumed` bytes done with (dropped at
+  // the next Room()), checked bytes up to `checked` (valid text, NULs removed), and the bytes
+  // taken but not yet checked up to `held`. Take() adds to `held`, DropConsumed() moves all
+  // three down together, and only CheckAndStrip() moves `checked` on.
+  qsizetype held = 0;
+  qsizetype checked = 0;
+  qsizetype consumed = 0;
   // How far the checked bytes hold no whole line break, so that a long line coming in many
-  // pieces is searched once, not once for every piece.
+  // pieces is searched once, not once for every piece. CompleteLines() alone moves it.
   qsizetype breakSearchedTo = 0;
   bool wroteLine = false;
   QByteArray whole;  // the result when the text is filtered as a whole
@@ -571,6 +582,94 @@ void StreamFilter::Impl::DropConsumed() {
   checked -= consumed;
   breakSearchedTo = std::max<qsizetype>(0, breakSearchedTo - consumed);
   consumed = 0;
+}
+
+// Checks the new bytes as text in the code page, up to the last whole character (at the end, all
+// of them, so that a character cut short is an error there), and strips their NULs. Returns the
+// problem that stops the filter, or None.
+TextProblem StreamFilter::Impl::CheckAndStrip(bool atEnd) {
+  if (held == checked) return TextProblem::None;
+  const QByteArrayView fresh(Text() + checked, held - checked);
+  qsizetype ready = fresh.size();  // of the new bytes: those before the last character boundary
+  if (codePage == CodePage::Cp932) {
+    const rt::Cp932Scan scan = rt::ScanCp932(fresh);
+    if (scan.stop == rt::Cp932Scan::Stop::CutShort && !atEnd) {
+      ready = scan.length;
+    } else if (scan.stop != rt::Cp932Scan::Stop::End) {
+      return ProblemOf(scan.stop);
+    }
+  } else {
+    if (!atEnd) ready = Utf8Cut(fresh);
+    if (!rt::IsValidUtf8(fresh.first(ready))) return TextProblem::InvalidBytes;
+  }
+  if (ready > 0) StripNuls(checked + ready);
+  return TextProblem::None;
+}
+
+// Removes the NULs from the bytes [checked, upTo), which have just been checked, counts them in
+// `nuls`, and moves the unchecked bytes after them up to close the gap.
+void StreamFilter::Impl::StripNuls(qsizetype upTo) {
+  char* const text = Text();
+  char* write = text + checked;
+  for (const char* read = write; read < text + upTo;) {
+    const char* nul = static_cast<const char*>(std::memchr(read, 0, text + upTo - read));
+    const char* stop = nul ? nul : text + upTo;
+    if (write != read) std::memmove(write, read, stop - read);
+    write += stop - read;
+    read = stop + 1;
+  }
+  const qsizetype removed = text + upTo - write;
+  nuls += removed;
+  if (removed > 0) std::memmove(write, text + upTo, held - upTo);
+  held -= removed;
+  checked = upTo - removed;
+}
+
+// The end of the last whole line among the checked bytes, just after its break, or nothing while
+// they hold no break yet. Only the bytes checked since the last call are searched.
+std::optional<qsizetype> StreamFilter::Impl::CompleteLines() {
+  char* const text = Text();
+  // A break that ends after the place searched to may start just before it.
+  const char* floor = text + std::max<qsizetype>(0, breakSearchedTo - (breaks.Length() - 1));
+  const char* lastBreakEnd = breaks.LineStart(floor, text + checked);
+  breakSearchedTo = checked;
+  if (lastBreakEnd == floor) return std::nullopt;
+  sawBreak = true;
+  return lastBreakEnd - text;
+}
+
+// At the end of a text that never held a line break of the chosen kind, so that it is all still
+// in the buffer: the name of the first line break of another kind in it, or empty.
+QString StreamFilter::Impl::OtherBreakInstead() {
+  if (sawBreak) return {};
+  const char* const text = Text();
+  const char* const end = text + checked;
+  if (breaks.Next(text, end) != end) return {};
+  return FirstBreakName(text, end);
+}
+
+// Filters the checked lines before `lines` into the start of the buffer, and marks them consumed.
+// Before the end `lines` ends just after a break, which is not part of the last line; at the end
+// the last line runs to `lines`, maybe empty.
+QByteArrayView StreamFilter::Impl::FilterUpTo(qsizetype lines, bool atEnd) {
+  char* const text = Text();
+  char* const out = buffer.Data();
+  breaks.Normalize(text, text + lines);
+  char* written = out;
+  if (!options.search.isEmpty()) {  // every line holds the empty text: then nothing is kept
+    written = FilterLines(text, text + (atEnd ? lines : lines - breaks.Length()), out, wroteLine, breaks, search,
+                          options, codePage);
+  }
+  consumed = lines;
+  return QByteArrayView(out, written - out);
+}
+
+// The whole text at once, as text, for a line break the bytes cannot be cut at; the result goes
+// to `whole`.
+TextProblem StreamFilter::Impl::FilterWhole() {
+  nuls = std::count(Text(), Text() + held, '\0');
+  if (TooManyNuls()) return TextProblem::TooManyNuls;
+  return FilterAsText(QByteArrayView(Text(), held), options, codePage, whole);
 }
 
 char* StreamFilter::Room(qsizetype size) {
@@ -598,86 +697,34 @@ std::optional<QByteArrayView> StreamFilter::Stop(TextProblem problem, QString fo
 }
 
 std::optional<QByteArrayView> StreamFilter::Process(bool atEnd) {
-  Impl& d = *impl_;
   if (problem_ != TextProblem::None) return std::nullopt;
-  char* const text = d.Text();
-  char* const out = d.buffer.Data();
+  Impl& d = *impl_;
   if (!d.startChecked) {
-    if (d.held < 4 && !atEnd) return QByteArrayView();
-    if (QString bom = UnicodeBomAt(QByteArrayView(text, d.held)); !bom.isEmpty()) {
+    if (d.held < 4 && !atEnd) return QByteArrayView();  // the longest mark may not be whole yet
+    if (QString bom = UnicodeBomAt(QByteArrayView(d.Text(), d.held)); !bom.isEmpty()) {
       return Stop(TextProblem::UnicodeBom, std::move(bom));
     }
     d.startChecked = true;
   }
-  if (!d.kind) {  // a line break of another kind: the whole text at once, as text
+  if (!d.kind) {
     if (!atEnd) return QByteArrayView();
-    d.nuls = std::count(text, text + d.held, '\0');
-    if (d.nuls > kStrayNuls && d.nuls * kBytesPerNul > d.taken) return Stop(TextProblem::TooManyNuls);
-    problem_ = FilterAsText(QByteArrayView(text, d.held), d.options, d.codePage, d.whole);
-    if (problem_ != TextProblem::None) return std::nullopt;
+    if (const TextProblem problem = d.FilterWhole(); problem != TextProblem::None) return Stop(problem);
     return QByteArrayView(d.whole);
   }
 
-  // Check the new bytes up to the last whole character (at the end, all of them), then remove
-  // the NULs.
-  qsizetype safe = d.held;
-  if (d.held > d.checked) {
-    const QByteArrayView fresh(text + d.checked, d.held - d.checked);
-    if (d.codePage == CodePage::Cp932) {
-      const rt::Cp932Scan scan = rt::ScanCp932(fresh);
-      if (scan.stop == rt::Cp932Scan::Stop::CutShort && !atEnd) {
-        safe = d.checked + scan.length;
-      } else if (scan.stop != rt::Cp932Scan::Stop::End) {
-        return Stop(ProblemOf(scan.stop));
-      }
-    } else {
-      if (!atEnd) safe = d.checked + Utf8Cut(fresh);
-      if (!rt::IsValidUtf8(fresh.first(safe - d.checked))) return Stop(TextProblem::InvalidBytes);
-    }
-  }
-  if (safe > d.checked) {
-    char* write = text + d.checked;
-    for (const char* read = write; read < text + safe;) {
-      const char* nul = static_cast<const char*>(std::memchr(read, 0, text + safe - read));
-      const char* stop = nul ? nul : text + safe;
-      if (write != read) std::memmove(write, read, stop - read);
-      write += stop - read;
-      read = stop + 1;
-    }
-    const qsizetype removed = text + safe - write;
-    d.nuls += removed;
-    if (removed > 0) std::memmove(write, text + safe, d.held - safe);
-    d.held -= removed;
-    d.checked = safe - removed;
-  }
-
-  // The whole lines among the checked bytes; at the end, all of them.
-  qsizetype lines = d.checked;
+  if (const TextProblem problem = d.CheckAndStrip(atEnd); problem != TextProblem::None) return Stop(problem);
+  qsizetype lines = d.checked;  // at the end, every line
   if (!atEnd) {
-    // A break that ends after the place searched to may start just before it.
-    const char* floor = text + std::max<qsizetype>(0, d.breakSearchedTo - (d.breaks.Length() - 1));
-    const char* lastBreakEnd = d.breaks.LineStart(floor, text + d.checked);
-    d.breakSearchedTo = d.checked;
-    if (lastBreakEnd == floor) return QByteArrayView();  // no whole line yet
-    d.sawBreak = true;
-    lines = lastBreakEnd - text;
+    const std::optional<qsizetype> complete = d.CompleteLines();
+    if (!complete) return QByteArrayView();  // no whole line yet
+    lines = *complete;
   } else {
-    if (d.nuls > kStrayNuls && d.nuls * kBytesPerNul > d.taken) return Stop(TextProblem::TooManyNuls);
-    // Nothing went out yet without a break, so the whole text is here.
-    if (!d.sawBreak && d.breaks.Next(text, text + lines) == text + lines) {
-      if (QString other = FirstBreakName(text, text + lines); !other.isEmpty()) {
-        return Stop(TextProblem::OtherLineBreak, std::move(other));
-      }
+    if (d.TooManyNuls()) return Stop(TextProblem::TooManyNuls);
+    if (QString other = d.OtherBreakInstead(); !other.isEmpty()) {
+      return Stop(TextProblem::OtherLineBreak, std::move(other));
     }
   }
-  d.breaks.Normalize(text, text + lines);
-  char* written = out;
-  if (!d.options.search.isEmpty()) {  // every line holds the empty text: then nothing is kept
-    written = FilterLines(text, text + (atEnd ? lines : lines - d.breaks.Length()), out, d.wroteLine, d.breaks,
-                          d.search, d.options, d.codePage);
-  }
-  d.consumed = lines;
-  return QByteArrayView(out, written - out);
+  return d.FilterUpTo(lines, atEnd);
 }
 
 TextProblem FilterBytes(QByteArray& bytes, const FilterOptions& options, CodePage codePage) {

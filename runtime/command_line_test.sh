@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Every program answers --help and --version without a display, refuses arguments it does not
 # take, and explains in Japanese when it cannot reach a display, instead of Qt's abort.
-#   command_line_test.sh BIN_DIR VERSION
+#   command_line_test.sh BIN_DIR VERSION PROGRAMS_TSV
 set -uo pipefail
 bin=$1
 version=$2
+programs=$(cut -f1 "$3")
+[ -n "$programs" ] || { echo "FAIL: $3 names no program" >&2; exit 1; }
 out=$(mktemp)
 err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
@@ -20,7 +22,7 @@ run() {
   [ "$code" -eq "$expected" ] || fail "$* ended with $code, not $expected; stderr: $(head -c 400 "$err")"
 }
 
-for name in Kestrode Tamuzel Morivex Nadelix Deviation Strikel Progression Pelvaro Vornick Kuvomi Slidora; do
+for name in $programs; do
   [ -x "$bin/$name" ] || { fail "no program $bin/$name"; continue; }
 
   run 0 "$name" --help
