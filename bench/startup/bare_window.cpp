@@ -6,17 +6,21 @@
 //                                       fonts: Qt's own cost of a first window that shows text
 //   startup_bare_window --message-box   the suite's first message box (OK and キャンセル) in Japanese
 //   startup_bare_window --file-dialog   Qt's own open-file dialog in Japanese, in the current folder
-// The three last set up fonts and Qt's translation as every program of the suite does, so that a
+//   startup_bare_window --pictures      the pictures 1.bmp to 15.bmp of the current folder, four by
+//                                       four (Slidora's first window, drawn by Qt)
+// --japanese, --message-box and --file-dialog set up fonts and Qt's translation as every program of the suite does, so that a
 // program compared with them shows only what its own code adds.
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFont>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QTranslator>
 
 #include <cstring>
@@ -63,6 +67,18 @@ int main(int argc, char** argv) {
     window.menuBar()->addMenu(QStringLiteral("ファイル(&F)"))->addAction(QStringLiteral("終了(&X)"));
     window.menuBar()->addMenu(QStringLiteral("変換(&C)"));
     window.setCentralWidget(new QLabel(QStringLiteral("日本語のかなとカタカナ")));
+  }
+  if (std::strcmp(mode, "--pictures") == 0) {
+    auto* grid = new QGridLayout;
+    grid->setSpacing(0);
+    for (int i = 0; i < 15; ++i) {
+      auto* tile = new QLabel;
+      tile->setPixmap(QPixmap(QString::number(i + 1) + QStringLiteral(".bmp")));
+      grid->addWidget(tile, i / 4, i % 4);
+    }
+    auto* board = new QWidget;
+    board->setLayout(grid);
+    window.setCentralWidget(board);
   }
   if (std::strcmp(mode, "--minimized") == 0)
     window.showMinimized();
