@@ -86,7 +86,8 @@ OpenFileOutcome QtOpenFileDialog::Run(const OpenFileRequest& request) {
   static const bool installed = QCoreApplication::installTranslator(&missingWords);
   Q_UNUSED(installed);
   QFileDialog dialog(nullptr, request.title, QDir::currentPath(), request.filter);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  // An open dialog already: setting AcceptOpen again would build its buttons and their icons anew
+  // before the dialog shows.
   dialog.setFileMode(QFileDialog::ExistingFile);
   // Without QDir::CaseSensitive the filter matches song.MID as well as song.mid.
   dialog.setFilter(QDir::AllEntries | QDir::AllDirs | QDir::NoDotAndDotDot);
