@@ -90,9 +90,9 @@ TEST(DropsTest, DragOverChoosesTheEffectAndTheDropGetsTheFilesInOrder) {
   QApplication::processEvents();
   EXPECT_EQ(dropped, (QStringList{"/tmp/b 2.txt", "/tmp/a.txt"}));
   // Places in twips; the buttons and keys of the last drag-over reach the drop, with its effect.
-  EXPECT_EQ(over, (std::vector<Seen>{{DragState::Enter, kLeftButton, 0, 75, 75, kDropNone},
-                                     {DragState::Over, kLeftButton | kRightButton, kShiftMask | kCtrlMask, 90, 120,
-                                      kDropNone}}));
+  EXPECT_EQ(over, (std::vector<Seen>{
+                      {DragState::Enter, kLeftButton, 0, 75, 75, kDropNone},
+                      {DragState::Over, kLeftButton | kRightButton, kShiftMask | kCtrlMask, 90, 120, kDropNone}}));
   EXPECT_EQ(drop, (Seen{DragState::Over, kLeftButton | kRightButton, kShiftMask | kCtrlMask, 105, 135, kDropMove}));
 }
 
