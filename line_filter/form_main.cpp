@@ -43,9 +43,8 @@ FormMain::FormMain() : rt::Form(kDesign), opt(*this) {
   OnLoad([this] { Form_Load(); });
   opt.OnClick([this](int index) { opt_Click(index); });
   // Whatever is dragged over the label, the drag source shows its move cursor.
-  Label1->OnOLEDragOver(
-      [](const rt::DropData&, int& effect, int, int, double, double, rt::DragState) { effect = rt::kDropMove; });
-  Label1->OnOLEDragDrop([this](const rt::DropData& data, int&, int, int, double, double) { Label1_OLEDragDrop(data); });
+  Label1->OnOLEDragOver([](rt::DragEvent& drag) { drag.effect = rt::kDropMove; });
+  Label1->OnOLEDragDrop([this](const rt::DragEvent& drop) { Label1_OLEDragDrop(drop.data); });
 }
 
 void FormMain::Form_Load() { opt_Click(0); }

@@ -1,11 +1,9 @@
 // Kestrode: shows the header chunk of a Standard MIDI File in a message box.
 #include "application.h"
-#include "open_file_dialog.h"
 #include "viewer.h"
 
 int main(int argc, char** argv) {
   // The command line is only a path (or --help, --version): Qt gets none of it.
   rt::Application app(argc, argv, rt::ThisProgram(rt::CommandLine::FilePath));
-  kestrode::QtOpenFileDialog dialog;
-  return kestrode::RunKestrode(kestrode::PathFromArguments(argc, argv), dialog);
+  return kestrode::RunKestrode(kestrode::PathFromArguments(argc, argv));
 }

@@ -32,11 +32,11 @@ void ShowMidiHeader(const QByteArray& nativePath) {
   }
 }
 
-bool PickMidiFile(OpenFileDialog& dialog, QByteArray& path) {
+bool PickMidiFile(QByteArray& path) {
   for (;;) {
     path.clear();
-    const OpenFileOutcome outcome =
-        dialog.Run({.title = QStringLiteral("ファイルを開く"), .filter = QStringLiteral("MIDI ファイル(*.mid)")});
+    const rt::OpenFileOutcome outcome =
+        rt::ShowOpenFile({.title = QStringLiteral("ファイルを開く"), .filter = QStringLiteral("MIDI ファイル(*.mid)")});
     if (outcome.path) {
       path = QFile::encodeName(*outcome.path);
       return true;
@@ -60,13 +60,13 @@ QByteArray PathFromArguments(int argc, const char* const* argv) {
   return path;
 }
 
-int RunKestrode(const QByteArray& commandLinePath, OpenFileDialog& dialog) {
+int RunKestrode(const QByteArray& commandLinePath) {
   if (!commandLinePath.isEmpty()) {
     ShowMidiHeader(commandLinePath);
     return 0;
   }
   QByteArray path;
-  while (PickMidiFile(dialog, path)) ShowMidiHeader(path);
+  while (PickMidiFile(path)) ShowMidiHeader(path);
   return 0;
 }
 

@@ -1,9 +1,8 @@
 // Kestrode's procedures: the open-file dialog loop and the message boxes around the header reading.
-// There is no window; the boxes go through the runtime's message box and are owned by none.
+// There is no window; the dialog and the boxes are the runtime's, and none has an owner window.
 #pragma once
 
 #include "dialogs.h"
-#include "open_file_dialog.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,11 +17,11 @@ void ShowMessage(const QString& text, rt::MsgIcon icon);
 // "ファイル読み込みに失敗..." when it cannot be read.
 void ShowMidiHeader(const QByteArray& nativePath);
 
-// Asks for a MIDI file. True with the chosen file's path (in the system's bytes) in path; false
-// when the user cancels, or when the dialog fails, after showing its error code as a number. A
-// file chosen that cannot be opened as the one the user saw is refused with a box that says why,
-// and the dialog asks again.
-bool PickMidiFile(OpenFileDialog& dialog, QByteArray& path);
+// Asks for a MIDI file with the runtime's open-file dialog. True with the chosen file's path (in
+// the system's bytes) in path; false when the user cancels, or when the dialog fails, after showing
+// its error code as a number. A file chosen that cannot be opened as the one the user saw is
+// refused with a box that says why, and the dialog asks again.
+bool PickMidiFile(QByteArray& path);
 
 // The path a command line names: the arguments after the program's own name, joined by single
 // blanks, so a path with blanks arrives whole even when it was not quoted. Empty without any.
@@ -32,6 +31,6 @@ QByteArray PathFromArguments(int argc, const char* const* argv);
 
 // The whole program: shows the file of a non-empty command-line path once, otherwise asks for one
 // file after another until the dialog is cancelled or fails. Returns the exit code, always 0.
-int RunKestrode(const QByteArray& commandLinePath, OpenFileDialog& dialog);
+int RunKestrode(const QByteArray& commandLinePath);
 
 }  // namespace kestrode

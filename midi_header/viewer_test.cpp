@@ -80,7 +80,7 @@ class ViewerTest : public ::testing::Test {
   }
 
   QTemporaryDir dir;
-  ScriptedOpenFileDialog dialog;
+  rt::ScriptedDialogs& dialogs = rt::testing::Boxes();  // the open-file dialog's script too
 };
 
 TEST_F(ViewerTest, ACommandLinePathIsShownOnceWithoutADialog) {
@@ -99,10 +99,10 @@ TEST_F(ViewerTest, ACommandLinePathIsShownOnceWithoutADialog) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.toStdString());
     rt::testing::Boxes().Clear();
-    EXPECT_EQ(RunKestrode(c.path, dialog), 0);
+    EXPECT_EQ(RunKestrode(c.path), 0);
     EXPECT_EQ(Boxes(), std::vector<Box>{c.box});
+    EXPECT_TRUE(dialogs.OpenFileHistory().empty());
   }
-  EXPECT_TRUE(dialog.History().empty());
 }
 
 TEST_F(ViewerTest, ACommandLinePathIsTakenAsItsBytes) {
@@ -111,7 +111,7 @@ TEST_F(ViewerTest, ACommandLinePathIsTakenAsItsBytes) {
   Write(QStringLiteral("a\uFFFDb.mid"), QByteArray("RIFF\0\0\0\x01\0\0\0\0\0\0", 14));
   const QByteArray path = folder + "/a\xFF" "b.mid";
   MakeNative(path);
-  EXPECT_EQ(RunKestrode(path, dialog), 0);
+  EXPECT_EQ(RunKestrode(path), 0);
   EXPECT_EQ(Boxes(), (std::vector<Box>{{kHeaderText, rt::MsgIcon::Information}}));
 }
 
@@ -122,20 +122,20 @@ TEST_F(ViewerTest, CommandLineArgumentsJoinIntoOnePath) {
   const char* argv[] = {"Kestrode", first.constData(), second.constData(), third.constData()};
   EXPECT_EQ(PathFromArguments(4, argv), QFile::encodeName(song));
   EXPECT_EQ(PathFromArguments(1, argv), QByteArray());
-  EXPECT_EQ(RunKestrode(PathFromArguments(4, argv), dialog), 0);
+  EXPECT_EQ(RunKestrode(PathFromArguments(4, argv)), 0);
   EXPECT_EQ(Boxes(), (std::vector<Box>{{kHeaderText, rt::MsgIcon::Information}}));
 }
 
 TEST_F(ViewerTest, TheDialogAsksAgainAfterEveryFileUntilCancelled) {
   const QString song = Write("song.mid", kHeader);
   const QString other = Write("other.MID", QByteArray("RIFF\0\0\0\x01", 8));
-  dialog.QueuePick(song);
-  dialog.QueuePick(dir.filePath("gone.mid"));  // chosen, then removed before it was read
-  dialog.QueueRefusal(QStringLiteral("開きません。"));
-  dialog.QueuePick(other);
-  dialog.QueueCancel();
-  dialog.QueuePick(song);  // never reached
-  EXPECT_EQ(RunKestrode({}, dialog), 0);
+  dialogs.QueueOpenFile({.path = song});
+  dialogs.QueueOpenFile({.path = dir.filePath("gone.mid")});  // chosen, then removed before it was read
+  dialogs.QueueOpenFile({.refused = QStringLiteral("開きません。")});
+  dialogs.QueueOpenFile({.path = other});
+  dialogs.QueueOpenFile({});              // cancelled
+  dialogs.QueueOpenFile({.path = song});  // never reached
+  EXPECT_EQ(RunKestrode({}), 0);
   EXPECT_EQ(
       Boxes(),
       (std::vector<Box>{
@@ -146,32 +146,33 @@ TEST_F(ViewerTest, TheDialogAsksAgainAfterEveryFileUntilCancelled) {
                           "時間単位：0\n（ファイルが 8 バイトしかないため、足りない部分は 0 として表示しています）"),
            rt::MsgIcon::Information},
       }));
-  ASSERT_EQ(dialog.History().size(), 5u);
-  for (const OpenFileRequest& request : dialog.History()) {
+  ASSERT_EQ(dialogs.OpenFileHistory().size(), 5u);
+  for (const rt::OpenFileRequest& request : dialogs.OpenFileHistory()) {
     EXPECT_EQ(request.title, QStringLiteral("ファイルを開く"));
     EXPECT_EQ(request.filter, QStringLiteral("MIDI ファイル(*.mid)"));
   }
 }
 
 TEST_F(ViewerTest, CancellingTheFirstDialogEndsSilentlyAndAFailingOneShowsItsCode) {
-  dialog.QueueCancel();
-  EXPECT_EQ(RunKestrode({}, dialog), 0);
+  dialogs.QueueOpenFile({});
+  EXPECT_EQ(RunKestrode({}), 0);
   EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(dialogs.OpenFileHistory().size(), 1u);
 
-  ScriptedOpenFileDialog failing;
-  failing.QueuePick(Write("song.mid", kHeader));
-  failing.QueueFailure(0x3002);  // the code of a name the dialog takes for invalid
-  failing.QueuePick(dir.filePath("song.mid"));  // the loop has ended by then
-  EXPECT_EQ(RunKestrode({}, failing), 0);
+  dialogs.Clear();
+  dialogs.QueueOpenFile({.path = Write("song.mid", kHeader)});
+  dialogs.QueueOpenFile({.errorCode = 0x3002});  // the code of a name the dialog takes for invalid
+  dialogs.QueueOpenFile({.path = dir.filePath("song.mid")});  // the loop has ended by then
+  EXPECT_EQ(RunKestrode({}), 0);
   EXPECT_EQ(Boxes(), (std::vector<Box>{{kHeaderText, rt::MsgIcon::Information},
                                        {QStringLiteral("12290"), rt::MsgIcon::Exclamation}}));
-  EXPECT_EQ(failing.PendingAnswers(), 1);
+  EXPECT_EQ(dialogs.PendingAnswers(), 1);
 }
 
 // Runs the real dialog and answers it with `act` as soon as it shows. `act` gets the dialog once
 // its model, which reads folders on a thread of its own, has read the folder the dialog opened in.
 // A dialog still open a minute later is closed as a failure, so that the test can never hang.
-OpenFileOutcome RunRealDialog(std::function<void(QFileDialog*)> act) {
+rt::OpenFileOutcome RunRealDialog(std::function<void(QFileDialog*)> act) {
   // The dialog shows before its event loop runs, so no news from the model's thread can have been
   // handled yet: watching for the end of the folder from here on misses nothing.
   class WhenShown : public QObject {
@@ -206,9 +207,13 @@ OpenFileOutcome RunRealDialog(std::function<void(QFileDialog*)> act) {
     });
   };
   qApp->installEventFilter(&whenShown);
-  QtOpenFileDialog real;
-  const OpenFileOutcome outcome =
-      real.Run({.title = QStringLiteral("ファイルを開く"), .filter = QStringLiteral("MIDI ファイル(*.mid)")});
+  // The real dialogs for this one dialog, the scripted ones again afterwards.
+  struct RealDialogs {
+    RealDialogs() { rt::SetDialogs(nullptr); }
+    ~RealDialogs() { rt::SetDialogs(&rt::testing::Boxes()); }
+  } real;
+  const rt::OpenFileOutcome outcome =
+      rt::ShowOpenFile({.title = QStringLiteral("ファイルを開く"), .filter = QStringLiteral("MIDI ファイル(*.mid)")});
   qApp->removeEventFilter(&whenShown);
   return outcome;
 }
@@ -249,14 +254,14 @@ TEST_F(ViewerTest, AChosenNameIsTakenOnlyWhenItNamesTheFileShown) {
   const QByteArray folder = QFile::encodeName(dir.path());
   const QString shown = dir.path() + QStringLiteral("/a\uFFFDb.mid");  // how the dialog shows a\xFFb.mid
   MakeNative(folder + "/plain.mid");
-  EXPECT_EQ(ChosenPathProblem(dir.filePath("plain.mid")), QString());
+  EXPECT_EQ(rt::ChosenPathProblem(dir.filePath("plain.mid")), QString());
   MakeNative(folder + "/a\xEF\xBF\xBD" "b.mid");  // a real U+FFFD, alone
-  EXPECT_EQ(ChosenPathProblem(shown), QString());
+  EXPECT_EQ(rt::ChosenPathProblem(shown), QString());
   MakeNative(folder + "/a\xFF" "b.mid");  // and now the name it is a look-alike of
-  EXPECT_TRUE(ChosenPathProblem(shown).startsWith(QStringLiteral("名前に UTF-8 として読めないバイト")));
+  EXPECT_TRUE(rt::ChosenPathProblem(shown).startsWith(QStringLiteral("名前に UTF-8 として読めないバイト")));
   ASSERT_EQ(::mkdir(folder + "/\xFE", 0755), 0);  // a folder not UTF-8 on the way
   MakeNative(folder + "/\xFE/x.mid");
-  EXPECT_FALSE(ChosenPathProblem(dir.path() + QStringLiteral("/\uFFFD/x.mid")).isEmpty());
+  EXPECT_FALSE(rt::ChosenPathProblem(dir.path() + QStringLiteral("/\uFFFD/x.mid")).isEmpty());
 }
 
 TEST_F(ViewerTest, TheRealDialogRefusesALookAlikeName) {
@@ -267,7 +272,8 @@ TEST_F(ViewerTest, TheRealDialogRefusesALookAlikeName) {
   MakeNative(folder + "/a\xFF" "b.mid");
   MakeNative(folder + "/a\xEF\xBF\xBD" "b.mid");
   ASSERT_TRUE(QDir::setCurrent(dir.path()));
-  const OpenFileOutcome picked = RunRealDialog([&](QFileDialog* d) { TypeAndOpen(d, dir.filePath("a\uFFFDb.mid")); });
+  const rt::OpenFileOutcome picked =
+      RunRealDialog([&](QFileDialog* d) { TypeAndOpen(d, dir.filePath("a\uFFFDb.mid")); });
   EXPECT_FALSE(picked.path);
   EXPECT_TRUE(picked.refused.startsWith(QStringLiteral("名前に UTF-8 として読めないバイト"))) << picked.refused.toStdString();
   QDir::setCurrent(start);
@@ -390,7 +396,7 @@ TEST_F(ViewerTest, TheRealDialogShowsMidiFilesOfAnyCaseAndMovesToTheChosenFolder
   ASSERT_TRUE(QDir::setCurrent(dir.path()));
 
   QStringList offered;
-  const OpenFileOutcome picked = RunRealDialog([&](QFileDialog* d) {
+  const rt::OpenFileOutcome picked = RunRealDialog([&](QFileDialog* d) {
     EXPECT_EQ(d->windowTitle(), QStringLiteral("ファイルを開く"));
     EXPECT_EQ(d->nameFilters(), QStringList{"MIDI ファイル(*.mid)"});
     EXPECT_EQ(d->fileMode(), QFileDialog::ExistingFile);
@@ -405,7 +411,7 @@ TEST_F(ViewerTest, TheRealDialogShowsMidiFilesOfAnyCaseAndMovesToTheChosenFolder
   EXPECT_EQ(QDir::currentPath().toStdString(), QDir(dir.filePath("sub")).absolutePath().toStdString());
 
   // The next dialog starts there; closing it is a cancel, not a failure.
-  const OpenFileOutcome cancelled = RunRealDialog([&](QFileDialog* d) {
+  const rt::OpenFileOutcome cancelled = RunRealDialog([&](QFileDialog* d) {
     EXPECT_EQ(d->directory().absolutePath(), QDir(dir.filePath("sub")).absolutePath());
     d->reject();
   });

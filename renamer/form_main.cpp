@@ -56,9 +56,8 @@ FormMain::FormMain() : rt::Form(kDesign) {
   Text5->SetAccessibleName(QStringLiteral("変換前の文字列"));
   Text6->SetAccessibleName(QStringLiteral("変換後の文字列"));
 
-  OnOLEDragOver(
-      [this](const rt::DropData&, int& effect, int, int, double, double, rt::DragState) { Form_OLEDragOver(effect); });
-  OnOLEDragDrop([this](const rt::DropData& data, int&, int, int, double, double) { Form_OLEDragDrop(data); });
+  OnOLEDragOver([this](rt::DragEvent& drag) { Form_OLEDragOver(drag.effect); });
+  OnOLEDragDrop([this](const rt::DragEvent& drop) { Form_OLEDragDrop(drop.data); });
 }
 
 namespace {

@@ -36,7 +36,9 @@
 namespace rt {
 
 using internal::ButtonFromQt;
+using internal::ClickLabel;
 using internal::CommonOf;
+using internal::PictureWidget;
 using internal::QtFont;
 using internal::ShiftFromModifiers;
 
@@ -53,6 +55,10 @@ Qt::Alignment QtAlign(Align align) {
   }
   return Qt::AlignLeft;
 }
+
+}  // namespace
+
+namespace internal {
 
 // Labels and pictures report clicks through these small widget classes.
 class ClickLabel : public QLabel {
@@ -98,7 +104,7 @@ class PictureWidget : public QFrame {
   }
 };
 
-}  // namespace
+}  // namespace internal
 
 // ---------------------------------------------------------------------------------------------
 // Control
@@ -172,7 +178,13 @@ void Control::SetAccessibleName(const QString& name) {
 }
 
 Control::Common Control::CurrentCommon() const {
-  return Common{name_, index_, rect_, tabIndex_, visible_, enabled_, font_};
+  return {.name = name_,
+          .index = index_,
+          .rect = rect_,
+          .tabIndex = tabIndex_,
+          .visible = visible_,
+          .enabled = enabled_,
+          .font = font_};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -180,32 +192,41 @@ Control::Common Control::CurrentCommon() const {
 
 Label::Label(Form& form, QWidget* parent, const Design& d)
     : Control(form, new ClickLabel(parent), CommonOf(d)),
+      label_(static_cast<ClickLabel*>(Widget())),
       caption_(d.caption),
       align_(d.align),
       border_(d.border),
       dropTarget_(d.dropTarget) {
-  auto* label = static_cast<ClickLabel*>(Widget());
-  if (dropTarget_) AttachDropSite(label);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
-  label->setAlignment(QtAlign(align_) | Qt::AlignTop);
-  if (border_) label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  label->setText(caption_);
-  label->clicked = [this] {
+  if (dropTarget_) AttachDropSite(label_);
+  label_->setTextFormat(Qt::PlainText);
+  label_->setWordWrap(true);
+  label_->setAlignment(QtAlign(align_) | Qt::AlignTop);
+  if (border_) label_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  label_->setText(caption_);
+  label_->clicked = [this] {
     if (click_) click_();
   };
 }
 
 void Label::SetCaption(const QString& caption) {
   caption_ = caption;
-  static_cast<QLabel*>(Widget())->setText(caption);
-  Owner().CaptionChanged(*this);
+  label_->setText(caption);
+  Owner().CaptionChanged(*this, caption);
 }
 
 Label::Design Label::CurrentDesign() const {
   const Common c = CurrentCommon();
-  return Design{c.name,    c.index,   caption_, c.rect, align_, border_, c.tabIndex,
-                c.visible, c.enabled, c.font,   dropTarget_};
+  return {.name = c.name,
+          .index = c.index,
+          .caption = caption_,
+          .rect = c.rect,
+          .align = align_,
+          .border = border_,
+          .tabIndex = c.tabIndex,
+          .visible = c.visible,
+          .enabled = c.enabled,
+          .font = c.font,
+          .dropTarget = dropTarget_};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -426,8 +447,18 @@ void TextBox::SetSelection(int start, int length) {
 
 TextBox::Design TextBox::CurrentDesign() const {
   const Common c = CurrentCommon();
-  return Design{c.name, c.index, text_,      c.rect,    multiLine_, scrollBars_,
-                align_, locked_, c.tabIndex, c.visible, c.enabled,  c.font};
+  return {.name = c.name,
+          .index = c.index,
+          .text = text_,
+          .rect = c.rect,
+          .multiLine = multiLine_,
+          .scrollBars = scrollBars_,
+          .align = align_,
+          .locked = locked_,
+          .tabIndex = c.tabIndex,
+          .visible = c.visible,
+          .enabled = c.enabled,
+          .font = c.font};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -435,19 +466,19 @@ TextBox::Design TextBox::CurrentDesign() const {
 
 CommandButton::CommandButton(Form& form, QWidget* parent, const Design& d)
     : Control(form, new QPushButton(parent), CommonOf(d)),
+      button_(static_cast<QPushButton*>(Widget())),
       caption_(d.caption),
       isDefault_(d.isDefault),
       isCancel_(d.isCancel) {
-  auto* button = static_cast<QPushButton*>(Widget());
-  button->setText(caption_);
-  button->setAutoDefault(false);
-  button->setDefault(isDefault_);
-  QObject::connect(button, &QPushButton::clicked, button, [this] { RunHandler([this] { Click(); }); });
+  button_->setText(caption_);
+  button_->setAutoDefault(false);
+  button_->setDefault(isDefault_);
+  QObject::connect(button_, &QPushButton::clicked, button_, [this] { RunHandler([this] { Click(); }); });
 }
 
 void CommandButton::SetCaption(const QString& caption) {
   caption_ = caption;
-  static_cast<QPushButton*>(Widget())->setText(caption);
+  button_->setText(caption);
 }
 
 void CommandButton::Click() {
@@ -456,47 +487,56 @@ void CommandButton::Click() {
 
 CommandButton::Design CommandButton::CurrentDesign() const {
   const Common c = CurrentCommon();
-  return Design{c.name, c.index, caption_, c.rect, isDefault_, isCancel_, c.tabIndex, c.visible, c.enabled, c.font};
+  return {.name = c.name,
+          .index = c.index,
+          .caption = caption_,
+          .rect = c.rect,
+          .isDefault = isDefault_,
+          .isCancel = isCancel_,
+          .tabIndex = c.tabIndex,
+          .visible = c.visible,
+          .enabled = c.enabled,
+          .font = c.font};
 }
 
 // ---------------------------------------------------------------------------------------------
 // CheckBox
 
 CheckBox::CheckBox(Form& form, QWidget* parent, const Design& d)
-    : Control(form, new QCheckBox(parent), CommonOf(d)), caption_(d.caption), value_(d.value) {
-  auto* box = static_cast<QCheckBox*>(Widget());
-  box->setText(caption_);
-  box->setTristate(value_ == 2);
-  box->setCheckState(value_ == 1 ? Qt::Checked : value_ == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+    : Control(form, new QCheckBox(parent), CommonOf(d)),
+      box_(static_cast<QCheckBox*>(Widget())),
+      caption_(d.caption),
+      value_(d.value) {
+  box_->setText(caption_);
+  box_->setTristate(value_ == 2);
+  box_->setCheckState(value_ == 1 ? Qt::Checked : value_ == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
   // A click by the user goes from ticked or greyed to clear, and from clear to ticked.
-  QObject::connect(box, &QCheckBox::clicked, box, [this] { RunHandler([this] { SetValue(value_ == 0 ? 1 : 0); }); });
+  QObject::connect(box_, &QCheckBox::clicked, box_, [this] { RunHandler([this] { SetValue(value_ == 0 ? 1 : 0); }); });
 }
 
 void CheckBox::SetCaption(const QString& caption) {
   caption_ = caption;
-  static_cast<QCheckBox*>(Widget())->setText(caption);
+  box_->setText(caption);
 }
 
 void CheckBox::SetValue(int value) {
   if (value < 0 || value > 2) throw RuntimeError(kErrInvalidProperty);
-  auto* box = static_cast<QCheckBox*>(Widget());
-  const QSignalBlocker blocker(box);
-  if (value == 2) box->setTristate(true);
-  box->setCheckState(value == 1 ? Qt::Checked : value == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+  const QSignalBlocker blocker(box_);
+  if (value == 2) box_->setTristate(true);
+  box_->setCheckState(value == 1 ? Qt::Checked : value == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
   if (value == value_) return;
   value_ = value;
   if (click_) click_();
 }
 
 Span CheckBox::CaptionSpan(int position, int length) const {
-  auto* box = static_cast<QCheckBox*>(Widget());
   QStyleOptionButton option;
-  option.initFrom(box);
-  option.text = box->text();
+  option.initFrom(box_);
+  option.text = box_->text();
   // The style draws the caption from the left edge of this rectangle.
-  const QRect text = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
-  const QFontMetricsF metrics(box->font(), box);
-  const QString caption = box->text();
+  const QRect text = box_->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box_);
+  const QFontMetricsF metrics(box_->font(), box_);
+  const QString caption = box_->text();
   position = std::clamp(position, 0, static_cast<int>(caption.size()));
   length = std::clamp(length, 0, static_cast<int>(caption.size()) - position);
   const double left = text.left() + metrics.horizontalAdvance(caption.left(position));
@@ -506,74 +546,98 @@ Span CheckBox::CaptionSpan(int position, int length) const {
 
 CheckBox::Design CheckBox::CurrentDesign() const {
   const Common c = CurrentCommon();
-  return Design{c.name, c.index, caption_, c.rect, value_, c.tabIndex, c.visible, c.enabled, c.font};
+  return {.name = c.name,
+          .index = c.index,
+          .caption = caption_,
+          .rect = c.rect,
+          .value = value_,
+          .tabIndex = c.tabIndex,
+          .visible = c.visible,
+          .enabled = c.enabled,
+          .font = c.font};
 }
 
 // ---------------------------------------------------------------------------------------------
 // OptionButton
 
 OptionButton::OptionButton(Form& form, QWidget* parent, const Design& d)
-    : Control(form, new QRadioButton(parent), CommonOf(d)), caption_(d.caption) {
-  auto* button = static_cast<QRadioButton*>(Widget());
-  button->setText(caption_);
-  button->setChecked(d.value);
-  QObject::connect(button, &QRadioButton::clicked, button, [this] { RunHandler([this] { SetValue(true); }); });
+    : Control(form, new QRadioButton(parent), CommonOf(d)),
+      button_(static_cast<QRadioButton*>(Widget())),
+      caption_(d.caption) {
+  button_->setText(caption_);
+  button_->setChecked(d.value);
+  QObject::connect(button_, &QRadioButton::clicked, button_, [this] { RunHandler([this] { SetValue(true); }); });
 }
 
 void OptionButton::SetCaption(const QString& caption) {
   caption_ = caption;
-  static_cast<QRadioButton*>(Widget())->setText(caption);
+  button_->setText(caption);
 }
 
-bool OptionButton::Value() const { return static_cast<QRadioButton*>(Widget())->isChecked(); }
+bool OptionButton::Value() const { return button_->isChecked(); }
 
 void OptionButton::SetValue(bool value) {
-  auto* button = static_cast<QRadioButton*>(Widget());
-  const QSignalBlocker blocker(button);
+  const QSignalBlocker blocker(button_);
   if (!value) {
     // An exclusive radio button cannot clear itself; the group may well have none selected.
-    button->setAutoExclusive(false);
-    button->setChecked(false);
-    button->setAutoExclusive(true);
+    button_->setAutoExclusive(false);
+    button_->setChecked(false);
+    button_->setAutoExclusive(true);
     return;
   }
-  button->setChecked(true);
+  button_->setChecked(true);
   if (click_) click_();
 }
 
 OptionButton::Design OptionButton::CurrentDesign() const {
   const Common c = CurrentCommon();
-  return Design{c.name, c.index, caption_, c.rect, Value(), c.tabIndex, c.visible, c.enabled, c.font};
+  return {.name = c.name,
+          .index = c.index,
+          .caption = caption_,
+          .rect = c.rect,
+          .value = Value(),
+          .tabIndex = c.tabIndex,
+          .visible = c.visible,
+          .enabled = c.enabled,
+          .font = c.font};
 }
 
 // ---------------------------------------------------------------------------------------------
 // Frame
 
 Frame::Frame(Form& form, QWidget* parent, const Design& d)
-    : Control(form, new QGroupBox(parent), CommonOf(d)), caption_(d.caption) {
-  static_cast<QGroupBox*>(Widget())->setTitle(caption_);
+    : Control(form, new QGroupBox(parent), CommonOf(d)), box_(static_cast<QGroupBox*>(Widget())), caption_(d.caption) {
+  box_->setTitle(caption_);
 }
 
 void Frame::SetCaption(const QString& caption) {
   caption_ = caption;
-  static_cast<QGroupBox*>(Widget())->setTitle(caption);
-  Owner().CaptionChanged(*this);
+  box_->setTitle(caption);
+  Owner().CaptionChanged(*this, caption);
 }
 
 Frame::Design Frame::CurrentDesign() const {
   const Common c = CurrentCommon();
-  return Design{c.name, c.index, caption_, c.rect, c.tabIndex, c.visible, c.enabled, c.font};
+  return {.name = c.name,
+          .index = c.index,
+          .caption = caption_,
+          .rect = c.rect,
+          .tabIndex = c.tabIndex,
+          .visible = c.visible,
+          .enabled = c.enabled,
+          .font = c.font};
 }
 
 // ---------------------------------------------------------------------------------------------
 // ListBox
 
 ListBox::ListBox(Form& form, QWidget* parent, const Design& d)
-    : Control(form, new QListWidget(parent), CommonOf(d)), sorted_(d.sorted) {
-  auto* list = static_cast<QListWidget*>(Widget());
-  list->setUniformItemSizes(true);
-  list->setSortingEnabled(sorted_);
-  QObject::connect(list, &QListWidget::itemClicked, list, [this] {
+    : Control(form, new QListWidget(parent), CommonOf(d)),
+      list_(static_cast<QListWidget*>(Widget())),
+      sorted_(d.sorted) {
+  list_->setUniformItemSizes(true);
+  list_->setSortingEnabled(sorted_);
+  QObject::connect(list_, &QListWidget::itemClicked, list_, [this] {
     RunHandler([this] {
       if (click_) click_();
     });
@@ -581,52 +645,57 @@ ListBox::ListBox(Form& form, QWidget* parent, const Design& d)
 }
 
 void ListBox::AddItem(const QString& item, std::optional<int> at) {
-  auto* list = static_cast<QListWidget*>(Widget());
-  if (at && (*at < 0 || *at > list->count())) throw RuntimeError(kErrInvalidCall);
+  if (at && (*at < 0 || *at > list_->count())) throw RuntimeError(kErrInvalidCall);
   if (at && !sorted_)
-    list->insertItem(*at, item);
+    list_->insertItem(*at, item);
   else
-    list->addItem(item);
+    list_->addItem(item);
 }
 
 void ListBox::RemoveItem(int at) {
-  auto* list = static_cast<QListWidget*>(Widget());
-  if (at < 0 || at >= list->count()) throw RuntimeError(kErrInvalidCall);
-  delete list->takeItem(at);
+  if (at < 0 || at >= list_->count()) throw RuntimeError(kErrInvalidCall);
+  delete list_->takeItem(at);
 }
 
-void ListBox::Clear() { static_cast<QListWidget*>(Widget())->clear(); }
+void ListBox::Clear() { list_->clear(); }
 
-int ListBox::ListCount() const { return static_cast<QListWidget*>(Widget())->count(); }
+int ListBox::ListCount() const { return list_->count(); }
 
 QString ListBox::List(int at) const {
-  auto* list = static_cast<QListWidget*>(Widget());
-  if (at < 0 || at >= list->count()) return {};
-  return list->item(at)->text();
+  if (at < 0 || at >= list_->count()) return {};
+  return list_->item(at)->text();
 }
 
-int ListBox::ListIndex() const { return static_cast<QListWidget*>(Widget())->currentRow(); }
+int ListBox::ListIndex() const { return list_->currentRow(); }
 
 void ListBox::SetListIndex(int at) {
-  auto* list = static_cast<QListWidget*>(Widget());
-  if (at < -1 || at >= list->count()) throw RuntimeError(kErrInvalidProperty);
-  list->setCurrentRow(at);
+  if (at < -1 || at >= list_->count()) throw RuntimeError(kErrInvalidProperty);
+  list_->setCurrentRow(at);
   if (click_) click_();
 }
 
 ListBox::Design ListBox::CurrentDesign() const {
   const Common c = CurrentCommon();
-  return Design{c.name, c.index, c.rect, sorted_, c.tabIndex, c.visible, c.enabled, c.font};
+  return {.name = c.name,
+          .index = c.index,
+          .rect = c.rect,
+          .sorted = sorted_,
+          .tabIndex = c.tabIndex,
+          .visible = c.visible,
+          .enabled = c.enabled,
+          .font = c.font};
 }
 
 // ---------------------------------------------------------------------------------------------
 // PictureBox
 
 PictureBox::PictureBox(Form& form, QWidget* parent, const Design& d)
-    : Control(form, new PictureWidget(parent), CommonOf(d)), border_(d.border), autoRedraw_(d.autoRedraw) {
-  auto* picture = static_cast<PictureWidget*>(Widget());
-  if (border_) picture->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-  picture->pressed = [this](QMouseEvent* event) {
+    : Control(form, new PictureWidget(parent), CommonOf(d)),
+      canvas_(static_cast<PictureWidget*>(Widget())),
+      border_(d.border),
+      autoRedraw_(d.autoRedraw) {
+  if (border_) canvas_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  canvas_->pressed = [this](QMouseEvent* event) {
     if (!mouseDown_) return;
     const QPointF at = event->position();
     const int button = ButtonFromQt(event->button());
@@ -638,14 +707,22 @@ PictureBox::PictureBox(Form& form, QWidget* parent, const Design& d)
 
 void PictureBox::SetPicture(const Picture& picture) {
   picture_ = picture;
-  auto* widget = static_cast<PictureWidget*>(Widget());
-  widget->image = picture.IsEmpty() ? QImage() : picture.Image();
-  widget->update();
+  canvas_->image = picture.IsEmpty() ? QImage() : picture.Image();
+  canvas_->update();
 }
 
 PictureBox::Design PictureBox::CurrentDesign() const {
   const Common c = CurrentCommon();
-  return Design{c.name, c.index, c.rect, border_, autoRedraw_, picture_, c.tabIndex, c.visible, c.enabled, c.font};
+  return {.name = c.name,
+          .index = c.index,
+          .rect = c.rect,
+          .border = border_,
+          .autoRedraw = autoRedraw_,
+          .picture = picture_,
+          .tabIndex = c.tabIndex,
+          .visible = c.visible,
+          .enabled = c.enabled,
+          .font = c.font};
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -18,13 +18,23 @@
 
 class QWidget;
 class QAction;
+class QCheckBox;
+class QGroupBox;
+class QListWidget;
 class QMenu;
+class QPushButton;
+class QRadioButton;
 class QTimer;
 
 namespace rt {
 
 class Form;
 class Frame;
+
+namespace internal {
+class ClickLabel;
+class PictureWidget;
+}  // namespace internal
 
 constexpr double kTwipsPerPixel = 15.0;
 
@@ -37,6 +47,7 @@ struct Rect {
   double top = 0;
   double width = 0;
   double height = 0;
+  bool operator==(const Rect&) const = default;
 };
 
 // A stretch from left to right, in twips.
@@ -53,6 +64,7 @@ struct FontSpec {
   bool bold = false;
   bool italic = false;
   bool underline = false;
+  bool operator==(const FontSpec&) const = default;
 };
 
 enum class Align { Left, Right, Center };
@@ -101,6 +113,9 @@ class Control {
   void SetTabIndex(int tabIndex);
   // Whether controls of this kind take the focus at all (labels, frames and pictures do not).
   virtual bool TakesFocus() const { return false; }
+  // Whether its own caption is what a screen reader calls it (buttons, check boxes, option buttons,
+  // labels and frames: Qt reads their captions), so that no label or frame names it.
+  virtual bool NamedByItsCaption() const { return false; }
   // Whether it can take the focus now: of a kind that does, visible and enabled.
   bool CanFocus() const { return TakesFocus() && visible_ && enabled_; }
   void SetFocus();
@@ -168,6 +183,7 @@ class Label : public Control, public DropSite {
     bool enabled = true;
     std::optional<FontSpec> font;
     bool dropTarget = false;
+    bool operator==(const Design&) const = default;
   };
   Label(Form& form, QWidget* parent, const Design& design);
 
@@ -175,10 +191,12 @@ class Label : public Control, public DropSite {
   void SetCaption(const QString& caption);
   Align Alignment() const { return align_; }
   void OnClick(Handler handler) { click_ = std::move(handler); }
+  bool NamedByItsCaption() const override { return true; }
 
   Design CurrentDesign() const;
 
  private:
+  internal::ClickLabel* label_;  // the widget, owned by Control
   QString caption_;
   Align align_;
   bool border_;
@@ -204,6 +222,7 @@ class TextBox : public Control {
     bool visible = true;
     bool enabled = true;
     std::optional<FontSpec> font;
+    bool operator==(const Design&) const = default;
   };
   TextBox(Form& form, QWidget* parent, const Design& design);
   ~TextBox() override;
@@ -254,6 +273,7 @@ class CommandButton : public Control {
     bool visible = true;
     bool enabled = true;
     std::optional<FontSpec> font;
+    bool operator==(const Design&) const = default;
   };
   CommandButton(Form& form, QWidget* parent, const Design& design);
 
@@ -262,6 +282,7 @@ class CommandButton : public Control {
   bool IsDefault() const { return isDefault_; }
   bool IsCancel() const { return isCancel_; }
   bool TakesFocus() const override { return true; }
+  bool NamedByItsCaption() const override { return true; }
   // Presses the button as a click would.
   void Click();
   void OnClick(Handler handler) { click_ = std::move(handler); }
@@ -269,6 +290,7 @@ class CommandButton : public Control {
   Design CurrentDesign() const;
 
  private:
+  QPushButton* button_;  // the widget, owned by Control
   QString caption_;
   bool isDefault_;
   bool isCancel_;
@@ -287,6 +309,7 @@ class CheckBox : public Control {
     bool visible = true;
     bool enabled = true;
     std::optional<FontSpec> font;
+    bool operator==(const Design&) const = default;
   };
   CheckBox(Form& form, QWidget* parent, const Design& design);
 
@@ -301,11 +324,13 @@ class CheckBox : public Control {
   // Raises Click when the value changes, as a click by the user does.
   void SetValue(int value);
   bool TakesFocus() const override { return true; }
+  bool NamedByItsCaption() const override { return true; }
   void OnClick(Handler handler) { click_ = std::move(handler); }
 
   Design CurrentDesign() const;
 
  private:
+  QCheckBox* box_;  // the widget, owned by Control
   QString caption_;
   int value_;
   Handler click_;
@@ -325,6 +350,7 @@ class OptionButton : public Control {
     bool visible = true;
     bool enabled = true;
     std::optional<FontSpec> font;
+    bool operator==(const Design&) const = default;
   };
   OptionButton(Form& form, QWidget* parent, const Design& design);
 
@@ -334,11 +360,13 @@ class OptionButton : public Control {
   // Selecting raises Click (also when already selected, as clicking it does); clearing does not.
   void SetValue(bool value);
   bool TakesFocus() const override { return true; }
+  bool NamedByItsCaption() const override { return true; }
   void OnClick(Handler handler) { click_ = std::move(handler); }
 
   Design CurrentDesign() const;
 
  private:
+  QRadioButton* button_;  // the widget, owned by Control
   QString caption_;
   Handler click_;
 };
@@ -355,15 +383,18 @@ class Frame : public Control {
     bool visible = true;
     bool enabled = true;
     std::optional<FontSpec> font;
+    bool operator==(const Design&) const = default;
   };
   Frame(Form& form, QWidget* parent, const Design& design);
 
   const QString& Caption() const { return caption_; }
   void SetCaption(const QString& caption);
+  bool NamedByItsCaption() const override { return true; }
 
   Design CurrentDesign() const;
 
  private:
+  QGroupBox* box_;  // the widget, owned by Control
   QString caption_;
 };
 
@@ -378,6 +409,7 @@ class ListBox : public Control {
     bool visible = true;
     bool enabled = true;
     std::optional<FontSpec> font;
+    bool operator==(const Design&) const = default;
   };
   ListBox(Form& form, QWidget* parent, const Design& design);
 
@@ -397,6 +429,7 @@ class ListBox : public Control {
   Design CurrentDesign() const;
 
  private:
+  QListWidget* list_;  // the widget, owned by Control
   bool sorted_;
   Handler click_;
 };
@@ -416,6 +449,7 @@ class PictureBox : public Control {
     bool visible = true;
     bool enabled = true;
     std::optional<FontSpec> font;
+    bool operator==(const Design&) const = default;
   };
   PictureBox(Form& form, QWidget* parent, const Design& design);
 
@@ -427,6 +461,7 @@ class PictureBox : public Control {
   Design CurrentDesign() const;
 
  private:
+  internal::PictureWidget* canvas_;  // the widget, owned by Control
   bool border_;
   bool autoRedraw_;
   Picture picture_;

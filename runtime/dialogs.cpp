@@ -1,14 +1,32 @@
-// The real message and input boxes over QMessageBox and QInputDialog, and the scripted ones.
+// The real message box, input box and open-file dialog over QMessageBox, QInputDialog and
+// QFileDialog, and the scripted ones.
 #include "dialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QGuiApplication>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QListView>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
+#include <QTranslator>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace rt {
 
@@ -40,6 +58,71 @@ class CopyingMessageBox : public QMessageBox {
     QMessageBox::keyPressEvent(event);
   }
 };
+
+// The words of the file dialog that Qt's Japanese translation lacks: the type of a folder or a
+// drive. It is asked from the thread that reads folders too, so it keeps no state.
+class MissingWords : public QTranslator {
+ public:
+  QString translate(const char* context, const char* source, const char*, int) const override {
+    if (std::strcmp(context, "QAbstractFileIconProvider") != 0) return {};
+    if (std::strcmp(source, "Folder") == 0 || std::strcmp(source, "File Folder") == 0) {
+      return QStringLiteral("フォルダ");  // as the dialog's own 新しいフォルダ writes it
+    }
+    if (std::strcmp(source, "Drive") == 0) return QStringLiteral("ドライブ");
+    return {};
+  }
+  bool isEmpty() const override { return false; }
+};
+
+// The file dialog's sizes and dates as a Japanese desktop writes them ("14 バイト", "2026/12/20
+// 15:52"): QFileSystemModel writes them in the session's locale, whatever the program speaks.
+class JapaneseNumbers : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (role != Qt::DisplayRole || !files || !index.isValid()) return QIdentityProxyModel::data(index, role);
+    static const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    const QModelIndex source = mapToSource(index);
+    switch (index.column()) {
+      case kSizeColumn:
+        if (files->isDir(source)) return QIdentityProxyModel::data(index, role);
+        return japanese.formattedDataSize(files->size(source));
+      case kDateColumn: return japanese.toString(files->lastModified(source), QLocale::ShortFormat);
+      default: return QIdentityProxyModel::data(index, role);
+    }
+  }
+
+ private:
+  static constexpr int kSizeColumn = 1, kDateColumn = 3;  // QFileSystemModel's columns
+};
+
+// Widens the file dialog's sidebar (the places on the left) so that each of its entries shows whole.
+void FitSidebar(QFileDialog& dialog) {
+  auto* sidebar = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+  if (!sidebar || !sidebar->model()) return;
+  sidebar->ensurePolished();
+  int widest = 0;
+  for (int row = 0; row < sidebar->model()->rowCount(); ++row) {
+    widest = std::max(widest, sidebar->sizeHintForIndex(sidebar->model()->index(row, 0)).width());
+  }
+  // The frame on both sides, and room for a scroll bar should the places outgrow the height.
+  const int scrollBar = sidebar->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, sidebar);
+  sidebar->setMinimumWidth(widest + 2 * sidebar->frameWidth() + scrollBar);
+}
+
+// The names in a folder (given as its bytes) whose text reads as `name`.
+std::vector<QByteArray> NamesReading(const QByteArray& folder, const QString& name) {
+  std::vector<QByteArray> found;
+  DIR* dir = ::opendir(folder.isEmpty() ? "/" : folder.constData());
+  if (!dir) return found;
+  while (const dirent* entry = ::readdir(dir)) {
+    const QByteArray bytes(entry->d_name);
+    if (QFile::decodeName(bytes) == name) found.push_back(bytes);
+  }
+  ::closedir(dir);
+  return found;
+}
 
 class QtDialogs : public Dialogs {
  public:
@@ -105,6 +188,31 @@ class QtDialogs : public Dialogs {
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.textValue();
   }
+
+  OpenFileOutcome OpenFile(const OpenFileRequest& request) override {
+    if (!QGuiApplication::primaryScreen()) return {.errorCode = kDialogFailure};
+    static MissingWords missingWords;
+    static const bool installed = QCoreApplication::installTranslator(&missingWords);
+    Q_UNUSED(installed);
+    QFileDialog dialog(nullptr, request.title, QDir::currentPath(), request.filter);
+    // An open dialog already: setting AcceptOpen again would build its buttons and their icons anew
+    // before the dialog shows.
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    // Without QDir::CaseSensitive the filter matches song.MID as well as song.mid.
+    dialog.setFilter(QDir::AllEntries | QDir::AllDirs | QDir::NoDotAndDotDot);
+    // Qt's own dialog, where the desktop offers none of its own, speaks Japanese in every word.
+    if (dialog.findChild<QFileSystemModel*>()) {
+      dialog.setProxyModel(new JapaneseNumbers(&dialog));
+      FitSidebar(dialog);
+    }
+    if (dialog.exec() != QDialog::Accepted) return {};
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty()) return {};
+    const QString path = chosen.first();
+    if (const QString problem = ChosenPathProblem(path); !problem.isEmpty()) return {.refused = problem};
+    QDir::setCurrent(QFileInfo(path).absolutePath());
+    return {.path = path};
+  }
 };
 
 QtDialogs& RealDialogs() {
@@ -129,15 +237,33 @@ void SetDialogs(Dialogs* dialogs) { installed = dialogs; }
 Dialogs& CurrentDialogs() { return installed ? *installed : RealDialogs(); }
 
 MsgResult MsgBox(const QString& prompt, MsgButtons buttons, MsgIcon icon, const QString& title) {
-  return CurrentDialogs().Message({prompt, buttons, icon, title});
+  return CurrentDialogs().Message({.prompt = prompt, .buttons = buttons, .icon = icon, .title = title});
 }
 
 QString InputBox(const QString& prompt, const QString& title, const QString& defaultText) {
-  return CurrentDialogs().Input({prompt, title, defaultText}).value_or(QString());
+  return CurrentDialogs().Input({.prompt = prompt, .title = title, .defaultText = defaultText}).value_or(QString());
+}
+
+OpenFileOutcome ShowOpenFile(const OpenFileRequest& request) { return CurrentDialogs().OpenFile(request); }
+
+QString ChosenPathProblem(const QString& path) {
+  if (!path.contains(QChar(QChar::ReplacementCharacter))) return {};  // no other bytes read as this text
+  QByteArray folder;
+  for (const QString& part : path.split(u'/', Qt::SkipEmptyParts)) {
+    const QByteArray bytes = QFile::encodeName(part);
+    if (part.contains(QChar(QChar::ReplacementCharacter)) &&
+        NamesReading(folder, part) != std::vector<QByteArray>{bytes}) {
+      return QStringLiteral("名前に UTF-8 として読めないバイトが含まれています。よく似た名前の別のファイルと取り違えない"
+                            "よう、このファイルは開きません。");
+    }
+    folder += '/' + bytes;
+  }
+  return {};
 }
 
 MsgResult ScriptedDialogs::Message(const MessageRequest& request) {
-  Shown shown{false, request.prompt, TitleOr(request.title), request.buttons, request.icon, {}};
+  const Shown shown{
+      .prompt = request.prompt, .title = TitleOr(request.title), .buttons = request.buttons, .icon = request.icon};
   shown_.push_back(shown);
   if (whileShown_) whileShown_(shown);
   const bool yesFirst = request.buttons == MsgButtons::YesNo || request.buttons == MsgButtons::YesNoCancel;
@@ -152,7 +278,11 @@ MsgResult ScriptedDialogs::Message(const MessageRequest& request) {
 }
 
 std::optional<QString> ScriptedDialogs::Input(const InputRequest& request) {
-  Shown shown{true, request.prompt, TitleOr(request.title), MsgButtons::OkCancel, MsgIcon::None, request.defaultText};
+  const Shown shown{.isInput = true,
+                    .prompt = request.prompt,
+                    .title = TitleOr(request.title),
+                    .buttons = MsgButtons::OkCancel,
+                    .defaultText = request.defaultText};
   shown_.push_back(shown);
   if (whileShown_) whileShown_(shown);
   if (!answers_.empty() && answers_.front().isInput) {
@@ -162,6 +292,14 @@ std::optional<QString> ScriptedDialogs::Input(const InputRequest& request) {
     return answer.text;
   }
   return request.defaultText;
+}
+
+OpenFileOutcome ScriptedDialogs::OpenFile(const OpenFileRequest& request) {
+  openFileShown_.push_back(request);
+  if (openFileAnswers_.empty()) return {};
+  const OpenFileOutcome outcome = openFileAnswers_.front();
+  openFileAnswers_.pop_front();
+  return outcome;
 }
 
 }  // namespace rt

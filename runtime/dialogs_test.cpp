@@ -1,4 +1,5 @@
-// Tests of the message and input boxes: the script, and the real boxes' Japanese and copying.
+// Tests of the message and input boxes and the open-file dialog: the script, and the real boxes'
+// Japanese and copying (Kestrode's tests drive the real open-file dialog).
 #include "dialogs.h"
 #include "testing.h"
 
@@ -47,6 +48,19 @@ TEST(ScriptedDialogs, RecordsBoxesAndAnswersFromTheQueueOrWithTheFirstButton) {
   EXPECT_TRUE(boxes.History()[1].isInput);
   EXPECT_EQ(boxes.History()[1].title, QCoreApplication::applicationName());  // the default title
   EXPECT_EQ(boxes.History()[4].defaultText, QStringLiteral("2"));
+
+  // Open-file dialogs take their own answers, cancelled when none is left, and keep their own list.
+  boxes.Clear();
+  boxes.QueueOpenFile({.refused = "違う"});
+  boxes.Queue(MsgResult::Cancel);
+  EXPECT_EQ(MsgBox("続けますか？", MsgButtons::OkCancel), MsgResult::Cancel);
+  EXPECT_EQ(ShowOpenFile({.title = "開く", .filter = "全部(*)"}).refused, QStringLiteral("違う"));
+  const OpenFileOutcome none = ShowOpenFile({.title = "開く"});
+  EXPECT_TRUE(!none.path && none.errorCode == 0 && none.refused.isEmpty());
+  EXPECT_EQ(boxes.History().size(), 1u);
+  ASSERT_EQ(boxes.OpenFileHistory().size(), 2u);
+  EXPECT_EQ(boxes.OpenFileHistory()[0].filter, QStringLiteral("全部(*)"));
+  EXPECT_EQ(boxes.PendingAnswers(), 0);
 }
 
 TEST(MessageCopyText, TitleTextAndButtonsBetweenRules) {

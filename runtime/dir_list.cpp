@@ -181,7 +181,14 @@ void DirListBox::SetListIndex(int at) {
 
 DirListBox::Design DirListBox::CurrentDesign() const {
   const Common c = CurrentCommon();
-  return Design{c.name, c.index, c.rect, path_, c.tabIndex, c.visible, c.enabled, c.font};
+  return {.name = c.name,
+          .index = c.index,
+          .rect = c.rect,
+          .path = path_,
+          .tabIndex = c.tabIndex,
+          .visible = c.visible,
+          .enabled = c.enabled,
+          .font = c.font};
 }
 
 }  // namespace rt

@@ -186,16 +186,16 @@ DropSite::DropSite() = default;
 DropSite::~DropSite() = default;
 
 int DropSite::DragOver(const DropData& data, DragState state, double x, double y) {
-  int effect = kDropNone;
-  if (dragOver_) dragOver_(data, effect, lastButton_, lastShift_, x, y, state);
-  lastEffect_ = state == DragState::Leave ? kDropNone : effect;
-  return effect;
+  DragEvent drag{.data = data, .button = lastButton_, .shift = lastShift_, .x = x, .y = y, .state = state};
+  if (dragOver_) dragOver_(drag);
+  lastEffect_ = state == DragState::Leave ? kDropNone : drag.effect;
+  return drag.effect;
 }
 
 void DropSite::Drop(const DropData& data, double x, double y) {
-  int effect = lastEffect_;
+  const DragEvent drop{.data = data, .button = lastButton_, .shift = lastShift_, .x = x, .y = y, .effect = lastEffect_};
   lastEffect_ = kDropNone;
-  if (dragDrop_) dragDrop_(data, effect, lastButton_, lastShift_, x, y);
+  if (dragDrop_) dragDrop_(drop);
 }
 
 void DropSite::AttachDropSite(QWidget* widget) {

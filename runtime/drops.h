@@ -58,11 +58,23 @@ DropData DropDataFromUriList(QByteArrayView uriList);
 // when none was refused.
 QString RefusedFilesText(const DropData& data);
 
-// x and y in twips from the drop target's top left corner.
-using DragOverHandler =
-    std::function<void(const DropData& data, int& effect, int button, int shift, double x, double y, DragState state)>;
-using DragDropHandler =
-    std::function<void(const DropData& data, int& effect, int button, int shift, double x, double y)>;
+// One moment of a drag over a drop site: entering it, moving over it or leaving it, or the drop
+// that ends the drag there. A drag-over handler sets `effect` to what a drop there would do; the
+// drop handler reads the effect the last drag-over chose.
+//   Label1->OnOLEDragOver([](rt::DragEvent& drag) { drag.effect = rt::kDropMove; });
+//   Label1->OnOLEDragDrop([this](const rt::DragEvent& drop) { Label1_OLEDragDrop(drop.data); });
+struct DragEvent {
+  const DropData& data;
+  int button = 0;  // the mouse buttons held, a sum of MouseButton values
+  int shift = 0;   // the shift state, a sum of ShiftMask values
+  double x = 0;    // twips from the drop site's top left corner
+  double y = 0;
+  DragState state = DragState::Over;  // a drop is Over: it happens over the site
+  int effect = kDropNone;
+};
+
+using DragOverHandler = std::function<void(DragEvent& drag)>;
+using DragDropHandler = std::function<void(const DragEvent& drop)>;
 
 // A window or a label that takes drops. Without a drag-over handler a drag shows no effect, and a
 // real drop reaches the drop handler only when the last drag-over chose an effect other than

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <ostream>
+
 namespace rt {
 namespace {
 
@@ -34,18 +37,34 @@ std::unique_ptr<QMimeData> Files(const QStringList& paths) {
   return mime;
 }
 
+// What a handler saw of a drag event, the data aside.
+struct Seen {
+  DragState state;
+  int button;
+  int shift;
+  double x;
+  double y;
+  int effect;
+  bool operator==(const Seen&) const = default;
+};
+void PrintTo(const Seen& s, std::ostream* os) {
+  *os << "{state " << int(s.state) << ", button " << s.button << ", shift " << s.shift << ", at " << s.x << "," << s.y
+      << ", effect " << s.effect << "}";
+}
+Seen SeenOf(const DragEvent& e) { return {e.state, e.button, e.shift, e.x, e.y, e.effect}; }
+
 TEST(DropsTest, DragOverChoosesTheEffectAndTheDropGetsTheFilesInOrder) {
   DropForm form;
-  std::vector<DragState> states;
+  std::vector<Seen> over;
+  std::optional<Seen> drop;
   QStringList dropped;
-  int droppedEffect = -1;
-  form.lblArea->OnOLEDragOver([&](const DropData&, int& effect, int, int, double, double, DragState state) {
-    states.push_back(state);
-    effect = kDropMove;
+  form.lblArea->OnOLEDragOver([&](DragEvent& drag) {
+    over.push_back(SeenOf(drag));
+    drag.effect = kDropMove;
   });
-  form.lblArea->OnOLEDragDrop([&](const DropData& data, int& effect, int, int, double, double) {
-    dropped = data.Files();
-    droppedEffect = effect;
+  form.lblArea->OnOLEDragDrop([&](const DragEvent& event) {
+    dropped = event.data.Files();
+    drop = SeenOf(event);
   });
   form.Show();
   QWidget* area = form.lblArea->Widget();
@@ -58,25 +77,29 @@ TEST(DropsTest, DragOverChoosesTheEffectAndTheDropGetsTheFilesInOrder) {
   QApplication::sendEvent(area, &enter);
   EXPECT_TRUE(enter.isAccepted());
   EXPECT_EQ(enter.dropAction(), Qt::MoveAction);
-  QDragMoveEvent move(QPoint(6, 6), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+  QDragMoveEvent move(QPoint(6, 8), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton | Qt::RightButton,
+                      Qt::ShiftModifier | Qt::ControlModifier);
   QApplication::sendEvent(area, &move);
   EXPECT_TRUE(move.isAccepted());
-  QDropEvent drop(QPointF(6, 6), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(area, &drop);
-  EXPECT_TRUE(drop.isAccepted());
-  EXPECT_EQ(drop.dropAction(), Qt::MoveAction);
+  QDropEvent release(QPointF(7, 9), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(area, &release);
+  EXPECT_TRUE(release.isAccepted());
+  EXPECT_EQ(release.dropAction(), Qt::MoveAction);
   // The handler runs once the drag source has its answer.
   EXPECT_TRUE(dropped.isEmpty());
   QApplication::processEvents();
   EXPECT_EQ(dropped, (QStringList{"/tmp/b 2.txt", "/tmp/a.txt"}));
-  EXPECT_EQ(droppedEffect, kDropMove);
-  EXPECT_EQ(states, (std::vector<DragState>{DragState::Enter, DragState::Over}));
+  // Places in twips; the buttons and keys of the last drag-over reach the drop, with its effect.
+  EXPECT_EQ(over, (std::vector<Seen>{
+                      {DragState::Enter, kLeftButton, 0, 75, 75, kDropNone},
+                      {DragState::Over, kLeftButton | kRightButton, kShiftMask | kCtrlMask, 90, 120, kDropNone}}));
+  EXPECT_EQ(drop, (Seen{DragState::Over, kLeftButton | kRightButton, kShiftMask | kCtrlMask, 105, 135, kDropMove}));
 }
 
 TEST(DropsTest, WithoutAnEffectNothingIsDropped) {
   DropForm form;
   bool dropped = false;
-  form.OnOLEDragDrop([&](const DropData&, int&, int, int, double, double) { dropped = true; });
+  form.OnOLEDragDrop([&](const DragEvent&) { dropped = true; });
   form.Show();
   QWidget* client = form.Client();
   EXPECT_TRUE(client->acceptDrops());
@@ -91,9 +114,7 @@ TEST(DropsTest, WithoutAnEffectNothingIsDropped) {
   EXPECT_FALSE(dropped);
 
   // The test hooks deliver the same events as the desktop would.
-  form.OnOLEDragOver([](const DropData& data, int& effect, int, int, double, double, DragState) {
-    effect = data.Files().isEmpty() ? kDropNone : kDropCopy;
-  });
+  form.OnOLEDragOver([](DragEvent& drag) { drag.effect = drag.data.Files().isEmpty() ? kDropNone : kDropCopy; });
   EXPECT_EQ(form.DragOver(DropData({"/tmp/a.txt"})), kDropCopy);
   EXPECT_EQ(form.DragOver(DropData()), kDropNone);
   form.Drop(DropData({"/tmp/a.txt"}));
@@ -163,9 +184,8 @@ TEST(DropsTest, AUriListGivesTheBytesItNamesAndRefusesWhatCannotBeCarried) {
 TEST(DropsTest, ARealDropCarriesOnlyNamesThatReachTheRightFile) {
   DropForm form;
   DropData dropped;
-  form.lblArea->OnOLEDragOver(
-      [](const DropData&, int& effect, int, int, double, double, DragState) { effect = kDropCopy; });
-  form.lblArea->OnOLEDragDrop([&](const DropData& data, int&, int, int, double, double) { dropped = data; });
+  form.lblArea->OnOLEDragOver([](DragEvent& drag) { drag.effect = kDropCopy; });
+  form.lblArea->OnOLEDragDrop([&](const DragEvent& drop) { dropped = drop.data; });
   form.Show();
   QWidget* area = form.lblArea->Widget();
   // As a file manager sends it: the bytes of the names percent-encoded, one URI a line.

@@ -319,18 +319,8 @@ void Form::Adopt(std::unique_ptr<Control> control, Frame* container) {
 
 namespace {
 
-// Buttons, check boxes, option buttons, frames and labels say their own captions (Qt reads them).
-bool NamedByItsCaption(const Control& control) {
-  return dynamic_cast<const Label*>(&control) || dynamic_cast<const CommandButton*>(&control) ||
-         dynamic_cast<const CheckBox*>(&control) || dynamic_cast<const OptionButton*>(&control) ||
-         dynamic_cast<const Frame*>(&control);
-}
-
-QString CaptionOf(const Control& control) {
-  if (const auto* label = dynamic_cast<const Label*>(&control)) return QString(label->Caption()).remove(u'&');
-  if (const auto* frame = dynamic_cast<const Frame*>(&control)) return QString(frame->Caption()).remove(u'&');
-  return {};
-}
+// What a screen reader says for a label's or frame's caption: its text without the access key's &.
+QString SpokenCaption(QString caption) { return caption.remove(u'&'); }
 
 }  // namespace
 
@@ -340,7 +330,7 @@ QString CaptionOf(const Control& control) {
 bool Form::LabelsItsOwnLine(const Label& label, const Frame* container) const {
   const double labelRight = label.Left() + label.Width();
   for (const auto& other : controls_) {
-    if (ContainerOf(other.get()) != container || !other->TakesFocus() || NamedByItsCaption(*other)) continue;
+    if (ContainerOf(other.get()) != container || !other->TakesFocus() || other->NamedByItsCaption()) continue;
     const bool sameLine = other->Top() < label.Top() + label.Height() && other->Top() + other->Height() > label.Top();
     if (sameLine && other->Left() >= labelRight - 60 && other->Left() - labelRight < 600) return true;
   }
@@ -355,12 +345,13 @@ bool Form::LabelsItsOwnLine(const Label& label, const Frame* container) const {
 void Form::NameForScreenReaders(Control& control) {
   QWidget* widget = control.Widget();
   nameSources_.erase(&control);
-  if (NamedByItsCaption(control)) return;
+  if (control.NamedByItsCaption()) return;
   if (!control.AccessibleName().isEmpty()) {
     widget->setAccessibleName(control.AccessibleName());
     return;
   }
   const Control* source = nullptr;
+  QString caption;
   // Control array elements are loaded at element 0's place and only then moved to their own, so
   // no label's place says anything about them.
   if (control.Index() < 0) {
@@ -383,16 +374,21 @@ void Form::NameForScreenReaders(Control& control) {
         if (!above || labelBottom > above->Top() + above->Height()) above = label;
       }
     }
-    source = left ? left : above;
-    if (!source && container && !container->Caption().isEmpty()) source = container;
+    if (const Label* label = left ? left : above) {
+      source = label;
+      caption = label->Caption();
+    } else if (container && !container->Caption().isEmpty()) {
+      source = container;
+      caption = container->Caption();
+    }
   }
   if (source) nameSources_[&control] = source;
-  widget->setAccessibleName(source ? CaptionOf(*source) : QString());
+  widget->setAccessibleName(SpokenCaption(caption));
 }
 
-void Form::CaptionChanged(const Control& captioned) {
+void Form::CaptionChanged(const Control& captioned, const QString& caption) {
   for (const auto& [control, source] : nameSources_) {
-    if (source == &captioned) control->Widget()->setAccessibleName(CaptionOf(captioned));
+    if (source == &captioned) control->Widget()->setAccessibleName(SpokenCaption(caption));
   }
 }
 

@@ -142,7 +142,7 @@ class Form : public DropSite {
   // Names a control for screen readers (see Control::SetAccessibleName), and renames the controls
   // that a label's or frame's caption names when that caption changes.
   void NameForScreenReaders(Control& control);
-  void CaptionChanged(const Control& captioned);
+  void CaptionChanged(const Control& captioned, const QString& caption);
 
   // For the runtime's event plumbing.
   void HandleClientResize();

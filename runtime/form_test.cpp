@@ -112,6 +112,19 @@ TEST_F(FormTest, ControlsHaveAccessibleNames) {
   other.Show();
   EXPECT_EQ(SpokenName(other.TabOrder()[0]), "名前");
   EXPECT_EQ(SpokenName(other.TabOrder()[1]), "");
+
+  // Every kind with a caption of its own keeps it, even on a label's line.
+  Form captioned({.name = "Captioned", .caption = "題", .clientTwips = {7200, 1200}});
+  captioned.AddLabel({.name = "lblName", .caption = "名前", .rect = {120, 120, 480, 255}});
+  const std::pair<const Control*, QString> own[] = {
+      {captioned.AddCommandButton({.name = "cmdGo", .caption = "実行", .rect = {720, 120, 1000, 255}}), "実行"},
+      {captioned.AddCheckBox({.name = "chkAll", .caption = "全部", .rect = {1800, 120, 1000, 255}}), "全部"},
+      {captioned.AddOptionButton({.name = "optOne", .caption = "一つ", .rect = {2880, 120, 1000, 255}}), "一つ"},
+      {captioned.AddFrame({.name = "Frame1", .caption = "枠", .rect = {3960, 120, 1000, 255}}), "枠"},
+      {captioned.AddLabel({.name = "lblMore", .caption = "続き", .rect = {5040, 120, 1000, 255}}), "続き"},
+  };
+  captioned.Show();
+  for (const auto& [control, name] : own) EXPECT_EQ(SpokenName(control).toStdString(), name.toStdString());
 }
 
 // The converters' layout: a label over each pane, with buttons beside the labels on their line.
@@ -541,6 +554,57 @@ TEST_F(FormTest, ControlArrayElementsCopyElementZeroAndReportTheirIndex) {
   form.txt.Unload(1);
   EXPECT_FALSE(form.txt.Exists(1));
   EXPECT_THROW(form.txt[1], RuntimeError);
+}
+
+// Element 0 of an array of `design`'s kind gives back its design, and a loaded element copies it
+// whole: hidden, with its own index and the next tab index, and otherwise the same in every field.
+template <typename T>
+void ExpectLoadCopiesEveryProperty(Form& form, const typename T::Design& design) {
+  SCOPED_TRACE(design.name.toStdString());
+  ControlArray<T> array(form);
+  array.Add(form.template Add<T>(design));
+  EXPECT_TRUE(array[0].CurrentDesign() == design) << "element 0 lost a property of its design";
+  typename T::Design copy = array.Load(1).CurrentDesign();
+  EXPECT_EQ(copy.index, 1);
+  EXPECT_FALSE(copy.visible);
+  EXPECT_EQ(copy.tabIndex, form.NextTabIndex() - 1);
+  copy.index = design.index;
+  copy.visible = design.visible;
+  copy.tabIndex = design.tabIndex;
+  EXPECT_TRUE(copy == design) << "the loaded element differs from element 0";
+}
+
+// Every field off its default, so that a property left out anywhere on the way shows.
+TEST_F(FormTest, ALoadedElementCopiesEveryPropertyOfEveryKind) {
+  Form form({.name = "Arrays", .caption = "配列", .clientTwips = {4800, 3600}});
+  const Rect rect{120, 240, 1500, 495};
+  const FontSpec font{.name = "ＭＳ ゴシック", .size = 12, .bold = true, .italic = true, .underline = true};
+  QImage image(4, 3, QImage::Format_RGB32);
+  image.fill(Qt::blue);
+  // clang-format off
+  ExpectLoadCopiesEveryProperty<Label>(
+      form, {.name = "lbl", .index = 0, .caption = "札", .rect = rect, .align = Align::Center, .border = true,
+             .tabIndex = 7, .enabled = false, .font = font, .dropTarget = true});
+  ExpectLoadCopiesEveryProperty<TextBox>(
+      form, {.name = "txt", .index = 0, .text = "一\r\n二", .rect = rect, .multiLine = true,
+             .scrollBars = ScrollBars::Both, .align = Align::Right, .locked = true, .tabIndex = 8, .enabled = false,
+             .font = font});
+  ExpectLoadCopiesEveryProperty<CommandButton>(
+      form, {.name = "cmd", .index = 0, .caption = "押す", .rect = rect, .isDefault = true, .isCancel = true,
+             .tabIndex = 9, .enabled = false, .font = font});
+  ExpectLoadCopiesEveryProperty<CheckBox>(
+      form, {.name = "chk", .index = 0, .caption = "印", .rect = rect, .value = 2, .tabIndex = 10, .enabled = false,
+             .font = font});
+  ExpectLoadCopiesEveryProperty<OptionButton>(
+      form, {.name = "opt", .index = 0, .caption = "選択", .rect = rect, .tabIndex = 11, .enabled = false, .font = font});
+  ExpectLoadCopiesEveryProperty<Frame>(
+      form, {.name = "fra", .index = 0, .caption = "枠", .rect = rect, .tabIndex = 12, .enabled = false, .font = font});
+  ExpectLoadCopiesEveryProperty<ListBox>(
+      form, {.name = "lst", .index = 0, .rect = rect, .sorted = true, .tabIndex = 13, .enabled = false, .font = font});
+  ExpectLoadCopiesEveryProperty<PictureBox>(
+      form, {.name = "pic", .index = 0, .rect = rect, .border = false, .autoRedraw = true, .picture = Picture(image),
+             .tabIndex = 14, .enabled = false, .font = font});
+  // clang-format on
 }
 
 TEST_F(FormTest, OptionButtonsOfOneContainerExcludeEachOther) {

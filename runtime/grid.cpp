@@ -719,9 +719,20 @@ void Grid::UserMovedTo(int modelRow, int modelCol) {
 
 Grid::Design Grid::CurrentDesign() const {
   const Common c = CurrentCommon();
-  return Design{
-      c.name,     c.index,   c.rect,     model_->Rows(), model_->Cols(), model_->FixedRows(), model_->FixedCols(),
-      rowHeight_, colWidth_, colWidths_, c.tabIndex,     c.visible,      c.enabled,           c.font};
+  return {.name = c.name,
+          .index = c.index,
+          .rect = c.rect,
+          .rows = model_->Rows(),
+          .cols = model_->Cols(),
+          .fixedRows = model_->FixedRows(),
+          .fixedCols = model_->FixedCols(),
+          .rowHeight = rowHeight_,
+          .colWidth = colWidth_,
+          .colWidths = colWidths_,
+          .tabIndex = c.tabIndex,
+          .visible = c.visible,
+          .enabled = c.enabled,
+          .font = c.font};
 }
 
 }  // namespace rt

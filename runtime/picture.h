@@ -23,6 +23,8 @@ class Picture {
   double Width() const;
   double Height() const;
   const QImage& Image() const;
+  // The same picture: copies of a picture share its image.
+  bool operator==(const Picture&) const = default;
 
  private:
   std::shared_ptr<const QImage> image_;

@@ -10,7 +10,13 @@ namespace rt::internal {
 // The fields every kind's design shares, for the Control constructor.
 template <typename Design>
 Control::Common CommonOf(const Design& d) {
-  return {d.name, d.index, d.rect, d.tabIndex, d.visible, d.enabled, d.font};
+  return {.name = d.name,
+          .index = d.index,
+          .rect = d.rect,
+          .tabIndex = d.tabIndex,
+          .visible = d.visible,
+          .enabled = d.enabled,
+          .font = d.font};
 }
 
 inline QFont QtFont(const FontSpec& wanted) {

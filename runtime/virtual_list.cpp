@@ -701,7 +701,14 @@ int VirtualListBox::RowHeight() const { return area_->RowHeight(); }
 
 VirtualListBox::Design VirtualListBox::CurrentDesign() const {
   const Common c = CurrentCommon();
-  return Design{c.name, c.index, c.rect, c.tabIndex, c.visible, c.enabled, c.font, accessibleName_};
+  return {.name = c.name,
+          .index = c.index,
+          .rect = c.rect,
+          .tabIndex = c.tabIndex,
+          .visible = c.visible,
+          .enabled = c.enabled,
+          .font = c.font,
+          .accessibleName = accessibleName_};
 }
 
 }  // namespace rt
