@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "test_printing.h"
+
 #include <cmath>
 #include <ostream>
 #include <random>
-
-void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace deviation {
 namespace {

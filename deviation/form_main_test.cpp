@@ -18,10 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include "test_printing.h"
+
 #include <ostream>
 #include <utility>
-
-void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace deviation {
 namespace {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_printing.h"
+
 #include <QString>
 
 #include <cstdio>
@@ -13,21 +15,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-// Failures show the text readably, with surrogate halves and control characters as their codes.
-void PrintTo(const QString& text, std::ostream* os) {
-  *os << '"';
-  for (const QChar c : text) {
-    if (c.isSurrogate() || c.unicode() < 0x20) {
-      char code[8];
-      std::snprintf(code, sizeof code, "\\u%04X", unsigned(c.unicode()));
-      *os << code;
-    } else {
-      *os << QString(c).toStdString();
-    }
-  }
-  *os << '"';
-}
 
 namespace kana {
 namespace {

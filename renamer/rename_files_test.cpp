@@ -11,13 +11,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "test_printing.h"
+
 #include <sys/mount.h>
 #include <cerrno>
 #include <cstring>
 
 // Readable names in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-
 namespace nadelix {
 
 inline void PrintTo(FileOutcome::Result result, std::ostream* os) {

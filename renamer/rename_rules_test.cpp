@@ -3,8 +3,7 @@
 
 #include <gtest/gtest.h>
 
-// Readable names in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+#include "test_printing.h"
 
 namespace nadelix {
 namespace {
