@@ -3,6 +3,7 @@
 
 #include "application.h"
 #include "form.h"
+#include "pane_text.h"
 #include "qt_glue.h"
 #include "runtime_error.h"
 
@@ -234,47 +235,9 @@ Label::Design Label::CurrentDesign() const {
 
 namespace {
 
-// A multi-line box's text as the program sees it: every line break CR LF. The document stores
-// paragraph separators; CR, LF, CR LF and U+2029 all end a line there.
-QString NormalizeLineBreaks(const QString& text) {
-  const qsizetype n = text.size();
-  const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
-  auto isBreak = [](char16_t c) { return c == u'\r' || c == u'\n' || c == u'\u2029'; };
-  // Fast path: no break, or CR LF throughout.
-  qsizetype i = 0;
-  for (; i < n; ++i) {
-    if (!isBreak(p[i])) continue;
-    if (p[i] == u'\r' && i + 1 < n && p[i + 1] == u'\n') {
-      ++i;
-      continue;
-    }
-    break;
-  }
-  if (i == n) return text;
-  QString out;
-  out.reserve(n + n / 16 + 2);
-  out.append(text.constData(), i);
-  while (i < n) {
-    // A break, then the run of ordinary characters up to the next one, copied in one piece.
-    if (p[i] == u'\r' && i + 1 < n && p[i + 1] == u'\n') ++i;
-    out.append(u"\r\n");
-    qsizetype next = ++i;
-    while (next < n && !isBreak(p[next])) ++next;
-    out.append(text.constData() + i, next - i);
-    i = next;
-  }
-  return out;
-}
-
-// How many document positions the program's text[from, to) takes: one less per CR LF.
-qsizetype DocumentPosition(const QString& text, qsizetype from, qsizetype to) {
-  const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
-  return (to - from) - std::count(p + from, p + to, u'\r');
-}
-
 QString DocumentText(const QPlainTextEdit* edit) {
   // toRawText keeps no-break spaces that toPlainText would turn into blanks.
-  return NormalizeLineBreaks(edit->document()->toRawText());
+  return WithCrLf(edit->document()->toRawText());
 }
 
 }  // namespace
@@ -311,7 +274,7 @@ TextBox::TextBox(Form& form, QWidget* parent, const Design& d)
     pane->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     pane->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     pane->setReadOnly(locked_);
-    text_ = NormalizeLineBreaks(d.text);
+    text_ = WithCrLf(d.text);
     pane->setPlainText(d.text);
     // The pane reports every input-method preedit step as a change too; the document holds only
     // committed text, so comparing with the last text seen raises Change for real changes alone.
@@ -350,7 +313,7 @@ void TextBox::RaiseChange() {
 }
 
 void TextBox::SetText(const QString& text) {
-  QString wanted = multiLine_ ? NormalizeLineBreaks(text) : text;
+  QString wanted = multiLine_ ? WithCrLf(text) : text;
   if (wanted == text_) return;
   impl_->settingText = true;
   if (multiLine_) {
@@ -364,35 +327,20 @@ void TextBox::SetText(const QString& text) {
   RaiseChange();
 }
 
-// Rewrites only what differs between the pane's text and `wanted` (a translation after one
-// keystroke differs in a character or two), so a large pane is not rebuilt on every edit, and
-// its scroll position and cursor stay where the text allows. Like any assignment it is not
-// undoable.
+// Rewrites only the span that differs (see ChangedSpan). Like any assignment it is not undoable.
 void TextBox::ReplaceChangedPart(const QString& wanted) {
-  const QString& old = text_;
-  const qsizetype common = std::min(old.size(), wanted.size());
-  qsizetype prefix = std::mismatch(old.cbegin(), old.cbegin() + common, wanted.cbegin()).first - old.cbegin();
-  qsizetype suffix =
-      std::mismatch(old.crbegin(), old.crbegin() + (common - prefix), wanted.crbegin()).first - old.crbegin();
-  // Both texts hold CR only as the first half of CR LF: never cut one in two.
-  if (prefix > 0 && old[prefix - 1] == u'\r') --prefix;
-  if (suffix > 0 && old[old.size() - suffix] == u'\n') --suffix;
-  const qsizetype oldEnd = old.size() - suffix;
-  const qsizetype start = DocumentPosition(old, 0, prefix);
-  const qsizetype end = start + DocumentPosition(old, prefix, oldEnd);
-
+  const DocumentEdit change = ChangedSpan(text_, wanted);
   QPlainTextEdit* pane = impl_->pane;
   QTextDocument* document = pane->document();
   const int vertical = pane->verticalScrollBar()->value();
   const int horizontal = pane->horizontalScrollBar()->value();
   QTextCursor edit(document);
-  edit.setPosition(static_cast<int>(start));
-  edit.setPosition(static_cast<int>(end), QTextCursor::KeepAnchor);
+  edit.setPosition(static_cast<int>(change.span.from));
+  edit.setPosition(static_cast<int>(change.span.to), QTextCursor::KeepAnchor);
   document->setUndoRedoEnabled(false);
   edit.beginEditBlock();
   if (edit.hasSelection()) edit.removeSelectedText();
-  const QString inserted = wanted.mid(prefix, wanted.size() - suffix - prefix);
-  if (!inserted.isEmpty()) edit.insertText(inserted);
+  if (!change.inserted.isEmpty()) edit.insertText(change.inserted);
   edit.endEditBlock();
   document->setUndoRedoEnabled(true);
   pane->verticalScrollBar()->setValue(vertical);
@@ -407,24 +355,17 @@ void TextBox::SetLocked(bool locked) {
     impl_->line->setReadOnly(locked);
 }
 
-// The document counts a line break as one character where the program's text has CR LF.
-int TextBox::ProgramPosition(int documentPosition) const {
-  // Every block before the position ends in one line break.
-  const int breaks = impl_->pane->document()->findBlock(documentPosition).blockNumber();
-  return std::min<int>(documentPosition + std::max(breaks, 0), text_.size());
-}
-
 int TextBox::SelStart() const {
   if (!multiLine_) {
     return impl_->line->hasSelectedText() ? impl_->line->selectionStart() : impl_->line->cursorPosition();
   }
-  return ProgramPosition(impl_->pane->textCursor().selectionStart());
+  return static_cast<int>(ProgramPosition(text_, impl_->pane->textCursor().selectionStart()));
 }
 
 int TextBox::SelLength() const {
   if (!multiLine_) return static_cast<int>(impl_->line->selectedText().size());
   const QTextCursor c = impl_->pane->textCursor();
-  return ProgramPosition(c.selectionEnd()) - ProgramPosition(c.selectionStart());
+  return static_cast<int>(ProgramPosition(text_, c.selectionEnd()) - ProgramPosition(text_, c.selectionStart()));
 }
 
 void TextBox::SetSelection(int start, int length) {
@@ -435,13 +376,10 @@ void TextBox::SetSelection(int start, int length) {
     impl_->line->setSelection(start, length);
     return;
   }
+  const DocumentSpan span = SelectionInDocument(text_, start, length);
   QTextCursor c(impl_->pane->document());
-  // A selection never starts or ends inside a CR LF.
-  if (start > 0 && text_[start - 1] == u'\r') --start;
-  if (start + length > 0 && start + length < text_.size() && text_[start + length - 1] == u'\r') ++length;
-  const qsizetype from = DocumentPosition(text_, 0, start);
-  c.setPosition(static_cast<int>(from));
-  c.setPosition(static_cast<int>(from + DocumentPosition(text_, start, start + length)), QTextCursor::KeepAnchor);
+  c.setPosition(static_cast<int>(span.from));
+  c.setPosition(static_cast<int>(span.to), QTextCursor::KeepAnchor);
   impl_->pane->setTextCursor(c);
 }
 

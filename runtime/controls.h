@@ -248,7 +248,6 @@ class TextBox : public Control {
   struct Impl;
   void TakeTextFromWidget();
   void ReplaceChangedPart(const QString& wanted);
-  int ProgramPosition(int documentPosition) const;
   void RaiseChange();
 
   std::unique_ptr<Impl> impl_;

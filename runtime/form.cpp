@@ -3,6 +3,7 @@
 
 #include "application.h"
 #include "key_codes.h"
+#include "label_places.h"
 #include "qt_glue.h"
 #include "runtime_error.h"
 
@@ -324,19 +325,6 @@ QString SpokenCaption(QString caption) { return caption.remove(u'&'); }
 
 }  // namespace
 
-// Whether a control that needs a label (a text box, a list) stands just right of the label on its
-// line: then the label is that control's, not one for a control below it. Buttons beside a label
-// have captions of their own and take nothing from it.
-bool Form::LabelsItsOwnLine(const Label& label, const Frame* container) const {
-  const double labelRight = label.Left() + label.Width();
-  for (const auto& other : controls_) {
-    if (ContainerOf(other.get()) != container || !other->TakesFocus() || other->NamedByItsCaption()) continue;
-    const bool sameLine = other->Top() < label.Top() + label.Height() && other->Top() + other->Height() > label.Top();
-    if (sameLine && other->Left() >= labelRight - 60 && other->Left() - labelRight < 600) return true;
-  }
-  return false;
-}
-
 // A control without a caption of its own is named, in this order: by the name the program gave
 // it; by the label that stands before it in its container (on its left on the same line, or else
 // just above it); by the caption of the frame that holds it. The name follows that label or frame
@@ -355,28 +343,22 @@ void Form::NameForScreenReaders(Control& control) {
   // Control array elements are loaded at element 0's place and only then moved to their own, so
   // no label's place says anything about them.
   if (control.Index() < 0) {
-    constexpr double kSlack = 60;  // twips a label may reach into the control's line or column
     const Frame* container = ContainerOf(&control);
-    const Label* left = nullptr;
-    const Label* above = nullptr;
+    auto placeOf = [](const Control& c) { return Place{c.Left(), c.Top(), c.Width(), c.Height()}; };
+    std::vector<const Label*> labels;
+    std::vector<Place> labelPlaces;
+    std::vector<Place> needingLabels;
     for (const auto& other : controls_) {
+      if (ContainerOf(other.get()) != container) continue;
+      if (other->TakesFocus() && !other->NamedByItsCaption()) needingLabels.push_back(placeOf(*other));
       const auto* label = dynamic_cast<const Label*>(other.get());
-      if (!label || label->Caption().isEmpty() || ContainerOf(label) != container) continue;
-      const double labelRight = label->Left() + label->Width();
-      const double labelBottom = label->Top() + label->Height();
-      const bool sameLine = label->Top() < control.Top() + control.Height() && labelBottom > control.Top();
-      if (sameLine && labelRight <= control.Left() + kSlack) {
-        if (!left || labelRight > left->Left() + left->Width()) left = label;
-      }
-      const bool sameColumn = label->Left() < control.Left() + control.Width() && labelRight > control.Left();
-      if (sameColumn && labelBottom <= control.Top() + kSlack && control.Top() - labelBottom < 600 &&
-          !LabelsItsOwnLine(*label, container)) {
-        if (!above || labelBottom > above->Top() + above->Height()) above = label;
-      }
+      if (!label || label->Caption().isEmpty()) continue;
+      labels.push_back(label);
+      labelPlaces.push_back(placeOf(*label));
     }
-    if (const Label* label = left ? left : above) {
-      source = label;
-      caption = label->Caption();
+    if (const auto named = NamingLabel(placeOf(control), labelPlaces, needingLabels)) {
+      source = labels[*named];
+      caption = labels[*named]->Caption();
     } else if (container && !container->Caption().isEmpty()) {
       source = container;
       caption = container->Caption();

@@ -159,7 +159,6 @@ class Form : public DropSite {
  private:
   QWidget* ContainerWidget(Frame* container) const;
   void Adopt(std::unique_ptr<Control> control, Frame* container);
-  bool LabelsItsOwnLine(const Label& label, const Frame* container) const;
   void RaiseResizeIfChanged(bool force);
   // The frame included (see form.cpp); the frame the window manager is to give, asked once.
   QRect OuterGeometry() const;

@@ -4,6 +4,7 @@
 
 #include "application.h"
 #include "dialogs.h"
+#include "list_state.h"
 #include "qt_glue.h"
 #include "runtime_error.h"
 
@@ -28,67 +29,7 @@
 namespace rt {
 
 // ---------------------------------------------------------------------------------------------
-// RowRanges
-
-void RowRanges::Add(int a, int b) {
-  if (a > b) std::swap(a, b);
-  // The ranges that touch or overlap [a, b] merge with it into one.
-  auto first = std::lower_bound(ranges_.begin(), ranges_.end(), a,
-                                [](const Range& r, int row) { return std::int64_t{r.last} + 1 < row; });
-  auto last = first;
-  while (last != ranges_.end() && last->first <= std::int64_t{b} + 1) {
-    a = std::min(a, last->first);
-    b = std::max(b, last->last);
-    ++last;
-  }
-  first = ranges_.erase(first, last);
-  ranges_.insert(first, Range{a, b});
-}
-
-void RowRanges::Remove(int a, int b) {
-  if (a > b) std::swap(a, b);
-  std::vector<Range> kept;
-  kept.reserve(ranges_.size() + 1);
-  for (const Range& r : ranges_) {
-    if (r.last < a || r.first > b) {
-      kept.push_back(r);
-      continue;
-    }
-    if (r.first < a) kept.push_back({r.first, a - 1});
-    if (r.last > b) kept.push_back({b + 1, r.last});
-  }
-  ranges_ = std::move(kept);
-}
-
-void RowRanges::Toggle(int row) {
-  if (Contains(row))
-    Remove(row, row);
-  else
-    Add(row, row);
-}
-
-bool RowRanges::Contains(int row) const {
-  auto it = std::lower_bound(ranges_.begin(), ranges_.end(), row, [](const Range& r, int x) { return r.last < x; });
-  return it != ranges_.end() && it->first <= row;
-}
-
-std::int64_t RowRanges::Count() const {
-  std::int64_t count = 0;
-  for (const Range& r : ranges_) count += std::int64_t{r.last} - r.first + 1;
-  return count;
-}
-
-// ---------------------------------------------------------------------------------------------
 // The widget
-
-namespace {
-
-// The scroll bar counts rows while the list fits in this range, and proportionally beyond it.
-// Qt adds values, page steps and ranges of a slider in int in places; keeping the range under
-// 2^30 keeps every such sum inside int, whatever the number of rows.
-constexpr int kScrollBarLimit = 1 << 30;
-
-}  // namespace
 
 class VirtualListBox::Area : public QAbstractScrollArea {
  public:
@@ -106,13 +47,8 @@ class VirtualListBox::Area : public QAbstractScrollArea {
     UpdateScrollBar();
   }
 
-  int count = 0;
+  ListState state;
   RowText text;
-  RowRanges selection;
-  RowRanges base;  // the selection when the anchor was set: Ctrl+Shift adds a range to it
-  int anchor = -1;
-  int current = -1;
-  int top = 0;
   Handler click;
 
   int RowHeight() const {
@@ -128,88 +64,45 @@ class VirtualListBox::Area : public QAbstractScrollArea {
   int VisibleRows() const { return std::max(1, viewport()->height() / RowHeight()); }
   // How many rows are in view, the last one perhaps only in part.
   int RowsInView() const {
-    if (count == 0) return 0;
+    if (state.Count() == 0) return 0;
     const int h = RowHeight();
     const int rows = std::max(1, (viewport()->height() + h - 1) / h);
-    return static_cast<int>(std::min<std::int64_t>(rows, std::int64_t{count} - top));
+    return static_cast<int>(std::min<std::int64_t>(rows, std::int64_t{state.Count()} - state.Top()));
   }
-  int MaxTop() const { return std::max(0, count - VisibleRows()); }
 
   void Reset(int newCount, RowText newText) {
-    count = newCount;
+    state.Reset(newCount);
     text = std::move(newText);
-    selection.Clear();
-    base.Clear();
-    anchor = -1;
-    current = -1;
-    top = 0;
-    wheelRemainder_ = 0;
-    UpdateScrollBar();
-    viewport()->update();
+    Refresh();
     ForgetAccessibleRows();
   }
 
-  void SetTop(std::int64_t row) {
-    top = static_cast<int>(std::clamp<std::int64_t>(row, 0, MaxTop()));
+  // Shows what the state holds: the scroll bar and the rows.
+  void Refresh() {
     UpdateScrollBar();
     viewport()->update();
   }
 
-  void EnsureVisible(int row) {
-    if (row < top) {
-      SetTop(row);
-    } else if (row > std::int64_t{top} + VisibleRows() - 1) {
-      SetTop(std::int64_t{row} - VisibleRows() + 1);
-    }
-  }
-
-  // Makes `target` current as a click or a key with these modifiers does, and tells whether
-  // the current row changed.
-  bool MoveTo(std::int64_t target, Qt::KeyboardModifiers modifiers) {
-    if (count == 0) return false;
-    const int row = static_cast<int>(std::clamp<std::int64_t>(target, 0, count - 1));
-    const bool shift = modifiers & Qt::ShiftModifier;
-    const bool ctrl = modifiers & Qt::ControlModifier;
-    if (shift) {
-      if (anchor < 0) anchor = current >= 0 ? current : row;
-      if (!ctrl) base.Clear();
-      selection = base;
-      selection.Add(anchor, row);
-    } else if (!ctrl) {
-      SelectOnly(row);
-    }
-    // Ctrl alone moves the focus rectangle and leaves the selection as it is.
-    const bool moved = row != current;
-    current = row;
-    EnsureVisible(row);
-    viewport()->update();
-    if (moved) TellScreenReaderOfCurrent();
-    return moved;
+  // After a key or a click: shows it, and when another row became current tells the screen reader
+  // and raises Click.
+  void Moved(bool moved) {
+    Refresh();
+    if (!moved) return;
+    TellScreenReaderOfCurrent();
+    RaiseClick();
   }
 
   // A screen reader follows the current row and reads it.
   void TellScreenReaderOfCurrent() {
-    if (!QAccessible::isActive() || !hasFocus() || current < top || current >= top + RowsInView()) return;
+    const int current = state.Current();
+    if (!QAccessible::isActive() || !hasFocus() || current < state.Top() || current >= state.Top() + RowsInView())
+      return;
     QAccessibleEvent event(this, QAccessible::Focus);
-    event.setChild(current - top);
+    event.setChild(current - state.Top());
     QAccessible::updateAccessibility(&event);
   }
 
   void ForgetAccessibleRows();
-
-  void SelectOnly(int row) {
-    selection.Clear();
-    selection.Add(row, row);
-    base.Clear();
-    anchor = row;
-  }
-
-  void ToggleCurrent() {
-    selection.Toggle(current);
-    base = selection;
-    anchor = current;
-    viewport()->update();
-  }
 
   void RaiseClick() {
     if (click) RunHandler(click);
@@ -217,36 +110,20 @@ class VirtualListBox::Area : public QAbstractScrollArea {
 
   void UpdateScrollBar() {
     updatingBar_ = true;
+    state.SetPage(VisibleRows());
     QScrollBar* bar = verticalScrollBar();
-    const int maxTop = MaxTop();
-    top = std::clamp(top, 0, maxTop);
-    const int barMax = std::min(maxTop, kScrollBarLimit);
-    bar->setRange(0, barMax);
+    bar->setRange(0, state.BarMaximum());
     bar->setSingleStep(1);
-    const std::int64_t page =
-        maxTop > kScrollBarLimit ? std::int64_t{VisibleRows()} * kScrollBarLimit / maxTop : std::int64_t{VisibleRows()};
-    bar->setPageStep(static_cast<int>(std::max<std::int64_t>(1, page)));
-    bar->setValue(BarValueOf(top));
+    bar->setPageStep(state.BarPageStep());
+    bar->setValue(state.BarValueOf(state.Top()));
     updatingBar_ = false;
   }
 
-  // Rows to the scroll bar's units and back; the two agree at both ends.
-  int BarValueOf(int row) const {
-    const int maxTop = MaxTop();
-    if (maxTop <= kScrollBarLimit) return row;
-    return static_cast<int>((std::int64_t{row} * kScrollBarLimit + maxTop / 2) / maxTop);
-  }
-  int RowOfBarValue(int value) const {
-    const int maxTop = MaxTop();
-    if (maxTop <= kScrollBarLimit) return value;
-    return static_cast<int>((std::int64_t{value} * maxTop + kScrollBarLimit / 2) / kScrollBarLimit);
-  }
-
   std::optional<QString> SelectedText() const {
-    if (selection.Count() > kMaxCopyRows) return std::nullopt;
+    if (state.Selection().Count() > kMaxCopyRows) return std::nullopt;
     QString out;
     bool first = true;
-    for (const RowRanges::Range& r : selection.Ranges()) {
+    for (const RowRanges::Range& r : state.Selection().Ranges()) {
       for (std::int64_t row = r.first; row <= r.last; ++row) {
         if (!first) out += u'\n';
         first = false;
@@ -257,14 +134,15 @@ class VirtualListBox::Area : public QAbstractScrollArea {
   }
 
   void Copy() {
-    if (selection.IsEmpty()) return;
+    if (state.Selection().IsEmpty()) return;
     const std::optional<QString> copied = SelectedText();
     if (!copied) {
       const QLocale locale(QLocale::Japanese, QLocale::Japan);
-      MsgBox(QStringLiteral("選択されている行が多すぎるため、コピーできません。\r\n"
-                            "一度にコピーできるのは %1 行までです（選択されているのは %2 行です）。")
-                 .arg(locale.toString(kMaxCopyRows), locale.toString(static_cast<qlonglong>(selection.Count()))),
-             MsgButtons::Ok, MsgIcon::Exclamation);
+      MsgBox(
+          QStringLiteral("選択されている行が多すぎるため、コピーできません。\r\n"
+                         "一度にコピーできるのは %1 行までです（選択されているのは %2 行です）。")
+              .arg(locale.toString(kMaxCopyRows), locale.toString(static_cast<qlonglong>(state.Selection().Count()))),
+          MsgButtons::Ok, MsgIcon::Exclamation);
       return;
     }
     QGuiApplication::clipboard()->setText(*copied);
@@ -273,22 +151,24 @@ class VirtualListBox::Area : public QAbstractScrollArea {
  protected:
   void paintEvent(QPaintEvent* event) override {
     QPainter painter(viewport());
-    if (count == 0) return;
+    if (state.Count() == 0) return;
     const int h = RowHeight();
+    const int top = state.Top();
     QStyleOptionViewItem every;
     InitOption(&every);
     every.features |= QStyleOptionViewItem::HasDisplay;
     every.palette.setCurrentColorGroup(isEnabled() ? QPalette::Normal : QPalette::Disabled);
     const QRect area = event->rect();
     const std::int64_t firstRow = std::int64_t{top} + std::max(0, area.top()) / h;
-    const std::int64_t lastRow = std::min<std::int64_t>(count - 1, std::int64_t{top} + std::max(0, area.bottom()) / h);
+    const std::int64_t lastRow =
+        std::min<std::int64_t>(state.Count() - 1, std::int64_t{top} + std::max(0, area.bottom()) / h);
     // With no current row the focus rectangle marks where the keys start: the first row shown.
-    const int focusRow = hasFocus() ? (current >= 0 ? current : top) : -1;
+    const int focusRow = hasFocus() ? (state.Current() >= 0 ? state.Current() : top) : -1;
     for (std::int64_t row = firstRow; row <= lastRow; ++row) {
       QStyleOptionViewItem option = every;
       option.rect = QRect(0, static_cast<int>((row - top) * h), viewport()->width(), h);
       option.text = text ? text(static_cast<int>(row)) : QString();
-      if (selection.Contains(static_cast<int>(row))) option.state |= QStyle::State_Selected;
+      if (state.Selection().Contains(static_cast<int>(row))) option.state |= QStyle::State_Selected;
       if (row == focusRow) option.state |= QStyle::State_HasFocus;
       style()->drawControl(QStyle::CE_ItemViewItem, &option, &painter, this);
     }
@@ -329,7 +209,7 @@ class VirtualListBox::Area : public QAbstractScrollArea {
   void scrollContentsBy(int, int) override {
     if (updatingBar_) return;
     const int value = verticalScrollBar()->value();
-    if (value != BarValueOf(top)) top = std::clamp(RowOfBarValue(value), 0, MaxTop());
+    if (value != state.BarValueOf(state.Top())) state.SetTop(state.RowOfBarValue(value));
     viewport()->update();
   }
 
@@ -339,53 +219,22 @@ class VirtualListBox::Area : public QAbstractScrollArea {
       return;
     }
     if (event->matches(QKeySequence::SelectAll)) {
-      if (count > 0) {
-        selection.Clear();
-        selection.Add(0, count - 1);
-        base = selection;
-        viewport()->update();
-      }
+      state.SelectAll();
+      viewport()->update();
       return;
     }
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
-    const int key = event->key();
-    if (key != Qt::Key_Up && key != Qt::Key_Down && key != Qt::Key_PageUp && key != Qt::Key_PageDown &&
-        key != Qt::Key_Home && key != Qt::Key_End && key != Qt::Key_Space) {
-      event->ignore();
-      return;
+    ListState::Key key;
+    switch (event->key()) {
+      case Qt::Key_Up: key = ListState::Key::Up; break;
+      case Qt::Key_Down: key = ListState::Key::Down; break;
+      case Qt::Key_PageUp: key = ListState::Key::PageUp; break;
+      case Qt::Key_PageDown: key = ListState::Key::PageDown; break;
+      case Qt::Key_Home: key = ListState::Key::Home; break;
+      case Qt::Key_End: key = ListState::Key::End; break;
+      case Qt::Key_Space: key = ListState::Key::Space; break;
+      default: event->ignore(); return;
     }
-    if (count == 0) return;
-    if (current < 0 && key != Qt::Key_Home && key != Qt::Key_End) {
-      // Nothing current yet: the first key selects the row the focus rectangle marks.
-      if (MoveTo(top, Qt::NoModifier)) RaiseClick();
-      return;
-    }
-    const int page = VisibleRows();
-    std::int64_t target = current;
-    switch (key) {
-      case Qt::Key_Up: target -= 1; break;
-      case Qt::Key_Down: target += 1; break;
-      case Qt::Key_PageUp:
-        // The list turns a page with the current row, which keeps its place in the box.
-        SetTop(std::int64_t{top} - page);
-        target -= page;
-        break;
-      case Qt::Key_PageDown:
-        SetTop(std::int64_t{top} + page);
-        target += page;
-        break;
-      case Qt::Key_Home: target = 0; break;
-      case Qt::Key_End: target = count - 1; break;
-      case Qt::Key_Space:
-        if (modifiers & Qt::ControlModifier) {
-          ToggleCurrent();
-        } else {
-          SelectOnly(current);
-          viewport()->update();
-        }
-        return;
-    }
-    if (MoveTo(target, modifiers)) RaiseClick();
+    Moved(state.Press(key, ModifiersOf(event)));
   }
 
   void mousePressEvent(QMouseEvent* event) override {
@@ -393,24 +242,21 @@ class VirtualListBox::Area : public QAbstractScrollArea {
     dragging_ = false;
     const int row = RowAt(event->position().y());
     if (row < 0) return;
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
-    if (modifiers == Qt::ControlModifier) {
-      current = row;
-      ToggleCurrent();
-      EnsureVisible(row);
-      RaiseClick();
-      return;
-    }
+    const ListState::Modifiers modifiers = ModifiersOf(event);
+    // Ctrl alone toggles the row; any other click may go on as a drag that selects rows.
+    dragging_ = !modifiers.ctrl || modifiers.shift;
     dragModifiers_ = modifiers;
-    dragging_ = true;
-    MoveTo(row, modifiers);
+    const bool moved = state.Click(row, modifiers);
+    Refresh();
+    if (moved) TellScreenReaderOfCurrent();
     RaiseClick();  // a click on the current row counts too
   }
 
   void mouseMoveEvent(QMouseEvent* event) override {
-    if (!dragging_ || !(event->buttons() & Qt::LeftButton) || count == 0) return;
+    if (!dragging_ || !(event->buttons() & Qt::LeftButton) || state.Count() == 0) return;
     // Dragging past the top or bottom edge scrolls a row at a time.
     const double y = event->position().y();
+    const int top = state.Top();
     std::int64_t row;
     if (y < 0) {
       row = std::int64_t{top} - 1;
@@ -419,17 +265,14 @@ class VirtualListBox::Area : public QAbstractScrollArea {
     } else {
       row = std::int64_t{top} + static_cast<int>(y) / RowHeight();
     }
-    if (MoveTo(row, dragModifiers_ | Qt::ShiftModifier)) RaiseClick();
+    Moved(state.DragTo(row, dragModifiers_));
   }
 
   void mouseReleaseEvent(QMouseEvent*) override { dragging_ = false; }
 
   void wheelEvent(QWheelEvent* event) override {
-    // A notch is 120; fine-grained wheels and touchpads send parts of one.
-    wheelRemainder_ += event->angleDelta().y();
-    const int notches = wheelRemainder_ / 120;
-    wheelRemainder_ -= notches * 120;
-    if (notches != 0) SetTop(std::int64_t{top} - std::int64_t{notches} * QApplication::wheelScrollLines());
+    state.Wheel(event->angleDelta().y(), QApplication::wheelScrollLines());
+    Refresh();
     event->accept();
   }
 
@@ -457,17 +300,22 @@ class VirtualListBox::Area : public QAbstractScrollArea {
     option->widget = this;
   }
 
+  static ListState::Modifiers ModifiersOf(const QInputEvent* event) {
+    return {.shift = event->modifiers().testFlag(Qt::ShiftModifier),
+            .ctrl = event->modifiers().testFlag(Qt::ControlModifier)};
+  }
+
   int RowAt(double y) const {
     if (y < 0) return -1;
-    const std::int64_t row = std::int64_t{top} + static_cast<int>(y) / RowHeight();
-    return row < count ? static_cast<int>(row) : -1;
+    const std::int64_t row = std::int64_t{state.Top()} + static_cast<int>(y) / RowHeight();
+    return row < state.Count() ? static_cast<int>(row) : -1;
   }
 
   void BarAction(int action) {
     // While the bar counts rows Qt's own steps are right. Beyond that one unit is several rows,
     // and the arrows and the trough still step by a row and by a page of rows.
-    if (MaxTop() <= kScrollBarLimit) return;
-    std::int64_t wanted = top;
+    if (state.MaxTop() <= ListState::kScrollBarLimit) return;
+    std::int64_t wanted = state.Top();
     switch (action) {
       case QAbstractSlider::SliderSingleStepAdd: wanted += 1; break;
       case QAbstractSlider::SliderSingleStepSub: wanted -= 1; break;
@@ -475,17 +323,16 @@ class VirtualListBox::Area : public QAbstractScrollArea {
       case QAbstractSlider::SliderPageStepSub: wanted -= VisibleRows(); break;
       default: return;
     }
-    top = static_cast<int>(std::clamp<std::int64_t>(wanted, 0, MaxTop()));
+    state.SetTop(wanted);
     // Called before the bar takes its new value: this position becomes that value.
-    verticalScrollBar()->setSliderPosition(BarValueOf(top));
+    verticalScrollBar()->setSliderPosition(state.BarValueOf(state.Top()));
     viewport()->update();
   }
 
   mutable int rowHeight_ = 0;
   bool updatingBar_ = false;
   bool dragging_ = false;
-  Qt::KeyboardModifiers dragModifiers_;
-  int wheelRemainder_ = 0;
+  ListState::Modifiers dragModifiers_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -498,10 +345,12 @@ class VirtualListBox::Area::RowAccessible : public QAccessibleInterface {
 
   int Row() const { return row_; }
 
-  bool isValid() const override { return area_ && row_ < area_->count; }
+  bool isValid() const override { return area_ && row_ < area_->state.Count(); }
   QObject* object() const override { return nullptr; }
   QWindow* window() const override { return area_ ? area_->window()->windowHandle() : nullptr; }
-  QAccessibleInterface* parent() const override { return area_ ? QAccessible::queryAccessibleInterface(area_) : nullptr; }
+  QAccessibleInterface* parent() const override {
+    return area_ ? QAccessible::queryAccessibleInterface(area_) : nullptr;
+  }
   QAccessibleInterface* child(int) const override { return nullptr; }
   int childCount() const override { return 0; }
   int indexOfChild(const QAccessibleInterface*) const override { return -1; }
@@ -522,8 +371,8 @@ class VirtualListBox::Area::RowAccessible : public QAccessibleInterface {
     }
     state.selectable = true;
     state.focusable = true;
-    state.selected = area_->selection.Contains(row_);
-    state.focused = area_->hasFocus() && area_->current == row_;
+    state.selected = area_->state.Selection().Contains(row_);
+    state.focused = area_->hasFocus() && area_->state.Current() == row_;
     if (!InView()) {
       state.invisible = true;
       state.offscreen = true;
@@ -534,12 +383,12 @@ class VirtualListBox::Area::RowAccessible : public QAccessibleInterface {
   QRect rect() const override {
     if (!isValid() || !InView()) return {};
     const int h = area_->RowHeight();
-    const QPoint corner = area_->viewport()->mapToGlobal(QPoint(0, (row_ - area_->top) * h));
+    const QPoint corner = area_->viewport()->mapToGlobal(QPoint(0, (row_ - area_->state.Top()) * h));
     return QRect(corner, QSize(area_->viewport()->width(), h));
   }
 
  private:
-  bool InView() const { return row_ >= area_->top && row_ < area_->top + area_->RowsInView(); }
+  bool InView() const { return row_ >= area_->state.Top() && row_ < area_->state.Top() + area_->RowsInView(); }
 
   QPointer<Area> area_;
   int row_;
@@ -556,13 +405,14 @@ class VirtualListBox::Area::Accessible : public QAccessibleWidget {
   QAccessibleInterface* child(int index) const override {
     const Area* area = TheArea();
     if (index < 0 || index >= area->RowsInView()) return nullptr;
-    return Row(area->top + index);
+    return Row(area->state.Top() + index);
   }
   int indexOfChild(const QAccessibleInterface* child) const override {
     if (!child || child->parent() != this) return -1;
     const int row = static_cast<const RowAccessible*>(child)->Row();
     const Area* area = TheArea();
-    return row >= area->top && row < area->top + area->RowsInView() ? row - area->top : -1;
+    const int top = area->state.Top();
+    return row >= top && row < top + area->RowsInView() ? row - top : -1;
   }
   QAccessibleInterface* childAt(int x, int y) const override {
     const int row = TheArea()->RowAt(TheArea()->viewport()->mapFromGlobal(QPoint(x, y)).y());
@@ -570,8 +420,8 @@ class VirtualListBox::Area::Accessible : public QAccessibleWidget {
   }
   QAccessibleInterface* focusChild() const override {
     const Area* area = TheArea();
-    if (!area->hasFocus() || area->current < 0) return nullptr;
-    return Row(area->current);
+    if (!area->hasFocus() || area->state.Current() < 0) return nullptr;
+    return Row(area->state.Current());
   }
   QAccessible::State state() const override {
     QAccessible::State state = QAccessibleWidget::state();
@@ -592,8 +442,9 @@ class VirtualListBox::Area::Accessible : public QAccessibleWidget {
     const Area* area = TheArea();
     if (rows_.size() > static_cast<std::size_t>(4 * area->RowsInView() + 8)) {
       std::erase_if(rows_, [area](const auto& entry) {
-        const bool keep = entry.first == area->current ||
-                          (entry.first >= area->top && entry.first < area->top + area->RowsInView());
+        const int top = area->state.Top();
+        const bool keep =
+            entry.first == area->state.Current() || (entry.first >= top && entry.first < top + area->RowsInView());
         if (!keep) QAccessible::deleteAccessibleInterface(entry.second);
         return !keep;
       });
@@ -643,51 +494,42 @@ void VirtualListBox::SetRows(int count, RowText text) {
 
 void VirtualListBox::Clear() { area_->Reset(0, {}); }
 
-int VirtualListBox::ListCount() const { return area_->count; }
+int VirtualListBox::ListCount() const { return area_->state.Count(); }
 
 QString VirtualListBox::List(int row) const {
-  if (row < 0 || row >= area_->count || !area_->text) return {};
+  if (row < 0 || row >= area_->state.Count() || !area_->text) return {};
   return area_->text(row);
 }
 
-int VirtualListBox::ListIndex() const { return area_->current; }
+int VirtualListBox::ListIndex() const { return area_->state.Current(); }
 
 void VirtualListBox::SetListIndex(int row) {
-  if (row < -1 || row >= area_->count) throw RuntimeError(kErrInvalidProperty);
-  if (row < 0) {
-    area_->selection.Clear();
-    area_->base.Clear();
-    area_->anchor = -1;
-    area_->current = -1;
-  } else {
-    area_->SelectOnly(row);
-    area_->current = row;
-    area_->EnsureVisible(row);
-    area_->TellScreenReaderOfCurrent();
-  }
-  area_->viewport()->update();
+  if (row < -1 || row >= area_->state.Count()) throw RuntimeError(kErrInvalidProperty);
+  area_->state.SetCurrent(row);
+  area_->Refresh();
+  if (row >= 0) area_->TellScreenReaderOfCurrent();
   if (area_->click) area_->click();
 }
 
-int VirtualListBox::TopIndex() const { return area_->top; }
+int VirtualListBox::TopIndex() const { return area_->state.Top(); }
 
 void VirtualListBox::SetTopIndex(int row) {
-  if (row < 0 || (row >= area_->count && area_->count > 0)) throw RuntimeError(kErrInvalidProperty);
-  area_->SetTop(row);
+  const int count = area_->state.Count();
+  if (row < 0 || (row >= count && count > 0)) throw RuntimeError(kErrInvalidProperty);
+  area_->state.SetTop(row);
+  area_->Refresh();
 }
 
 int VirtualListBox::VisibleRows() const { return area_->VisibleRows(); }
 
-bool VirtualListBox::Selected(int row) const { return area_->selection.Contains(row); }
+bool VirtualListBox::Selected(int row) const { return area_->state.Selection().Contains(row); }
 
-const RowRanges& VirtualListBox::Selection() const { return area_->selection; }
+const RowRanges& VirtualListBox::Selection() const { return area_->state.Selection(); }
 
 void VirtualListBox::SelectRange(int a, int b, bool keepOthers) {
-  const int last = area_->count - 1;
+  const int last = area_->state.Count() - 1;
   if (a < 0 || b < 0 || a > last || b > last) throw RuntimeError(kErrInvalidProperty);
-  if (!keepOthers) area_->selection.Clear();
-  area_->selection.Add(a, b);
-  area_->base = area_->selection;
+  area_->state.SelectRange(a, b, keepOthers);
   area_->viewport()->update();
 }
 

@@ -9,41 +9,14 @@
 #pragma once
 
 #include "controls.h"
+#include "list_state.h"
 
 #include <QString>
 
-#include <cstdint>
 #include <functional>
 #include <optional>
-#include <vector>
 
 namespace rt {
-
-// A set of rows held as sorted, disjoint, non-adjacent ranges, so that a selection of every row
-// of a huge list is one range and not two billion flags.
-//   RowRanges r;  r.Add(5, 9);  r.Toggle(7);   // {5-6, 8-9}: Count() == 4, Contains(7) == false
-class RowRanges {
- public:
-  struct Range {
-    int first;
-    int last;  // inclusive
-    bool operator==(const Range&) const = default;
-  };
-
-  void Clear() { ranges_.clear(); }
-  // Adds or removes the rows between a and b, both included, in either order.
-  void Add(int a, int b);
-  void Remove(int a, int b);
-  void Toggle(int row);
-  bool Contains(int row) const;
-  bool IsEmpty() const { return ranges_.empty(); }
-  // How many rows the set holds (up to 2^31 - 1, so 64 bits for sums of them).
-  std::int64_t Count() const;
-  const std::vector<Range>& Ranges() const { return ranges_; }
-
- private:
-  std::vector<Range> ranges_;
-};
 
 class VirtualListBox : public Control {
  public:

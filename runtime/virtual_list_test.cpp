@@ -1,5 +1,5 @@
-// Tests of the virtual list box: its row ranges, its look beside a list widget, and selection,
-// keys, mouse, wheel, scroll bar and copying over as many as 2,147,483,647 rows.
+// Tests of the virtual list box: its look beside a list widget, and selection, keys, mouse,
+// wheel, scroll bar, copying and what a screen reader sees over as many as 2,147,483,647 rows.
 #include "virtual_list.h"
 
 #include "form.h"
@@ -25,37 +25,6 @@ namespace {
 
 using testing::Boxes;
 using Ranges = std::vector<RowRanges::Range>;
-
-TEST(RowRanges, MergesSplitsAndCountsRanges) {
-  RowRanges r;
-  r.Add(9, 5);  // either order
-  EXPECT_EQ(r.Ranges(), (Ranges{{5, 9}}));
-  r.Add(11, 12);
-  r.Add(10, 10);  // adjacent ranges become one
-  EXPECT_EQ(r.Ranges(), (Ranges{{5, 12}}));
-  r.Add(0, 1);
-  r.Add(20, 30);
-  r.Add(3, 22);  // swallows what it overlaps
-  EXPECT_EQ(r.Ranges(), (Ranges{{0, 1}, {3, 30}}));
-  r.Remove(10, 12);
-  r.Toggle(2);
-  r.Toggle(30);
-  EXPECT_EQ(r.Ranges(), (Ranges{{0, 9}, {13, 29}}));
-  EXPECT_EQ(r.Count(), 10 + 17);
-  for (int row : {0, 9, 13, 29}) EXPECT_TRUE(r.Contains(row)) << row;
-  for (int row : {-1, 10, 12, 30, INT_MAX}) EXPECT_FALSE(r.Contains(row)) << row;
-  r.Remove(-5, 100);
-  EXPECT_TRUE(r.IsEmpty());
-
-  // At the ends of the int range nothing overflows, and the count needs 64 bits.
-  r.Add(0, INT_MAX - 1);
-  r.Add(INT_MAX, INT_MAX);
-  EXPECT_EQ(r.Ranges(), (Ranges{{0, INT_MAX}}));
-  EXPECT_EQ(r.Count(), std::int64_t{INT_MAX} + 1);
-  r.Toggle(INT_MAX);
-  r.Toggle(0);
-  EXPECT_EQ(r.Ranges(), (Ranges{{1, INT_MAX - 1}}));
-}
 
 class ListForm : public Form {
  public:
