@@ -2,6 +2,7 @@
 #include "controls.h"
 
 #include "application.h"
+#include "event_order.h"
 #include "form.h"
 #include "qt_glue.h"
 #include "runtime_error.h"
@@ -728,8 +729,12 @@ PictureBox::Design PictureBox::CurrentDesign() const {
 // ---------------------------------------------------------------------------------------------
 // Timer
 
-Timer::Timer(const Design& design)
-    : name_(design.name), interval_(design.interval), enabled_(design.enabled), qtimer_(std::make_unique<QTimer>()) {
+Timer::Timer(const Design& design, EventOrder& events)
+    : name_(design.name),
+      interval_(design.interval),
+      enabled_(design.enabled),
+      events_(events),
+      qtimer_(std::make_unique<QTimer>()) {
   // Qt's default coarse timers may come up to 5 % early or late; a ten-second measurement must
   // last ten seconds.
   qtimer_->setTimerType(Qt::PreciseTimer);
@@ -759,7 +764,7 @@ void Timer::Update() {
 
 void Timer::Tick() {
   if (inHandler_ || !timer_) return;
-  Form::FlushAllKeyReleases();  // a key let go just before the tick counts before it
+  events_.DeliverKeyReleases();  // a key let go just before the tick counts before it
   inHandler_ = true;
   RunHandler(timer_);
   inHandler_ = false;

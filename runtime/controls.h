@@ -28,6 +28,7 @@ class QTimer;
 
 namespace rt {
 
+class EventOrder;
 class Form;
 class Frame;
 
@@ -480,7 +481,8 @@ class Timer {
     int interval = 0;  // milliseconds
     bool enabled = true;
   };
-  explicit Timer(const Design& design);
+  // `events` delivers the windows' held key releases before each tick.
+  Timer(const Design& design, EventOrder& events);
   ~Timer();
   Timer(const Timer&) = delete;
   Timer& operator=(const Timer&) = delete;
@@ -501,6 +503,7 @@ class Timer {
   int interval_;
   bool enabled_;
   bool inHandler_ = false;
+  EventOrder& events_;
   std::unique_ptr<QTimer> qtimer_;
   Handler timer_;
 };

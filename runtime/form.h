@@ -6,6 +6,7 @@
 #pragma once
 
 #include "controls.h"
+#include "key_releases.h"
 #include "runtime_error.h"
 
 #include <QMargins>
@@ -25,6 +26,8 @@ class QObject;
 class QTimer;
 
 namespace rt {
+
+class EventOrder;
 
 enum class Border { None, FixedSingle, Sizable, FixedDialog };
 enum class WindowState { Normal = 0, Minimized = 1, Maximized = 2 };
@@ -149,10 +152,9 @@ class Form : public DropSite {
   void HandleStateChange();
   bool HandleClose();
   void HandleKey(QEvent* event);
-  // Delivers the KeyUp events kept pending to tell auto-repeat from real releases (see HandleKey);
-  // a timer's tick does this first for every window, so a handler never misses a release.
-  void FlushKeyReleases();
-  static void FlushAllKeyReleases();
+  // Delivers the KeyUp events held back to tell auto-repeat from real releases (key_releases.h);
+  // a timer's tick does this first for every window (EventOrder), so a handler never misses one.
+  void DeliverKeyReleases();
   void HandleMouse(QEvent* event);
   bool HandleShortcutKey(QEvent* event);
 
@@ -186,14 +188,8 @@ class Form : public DropSite {
   double lastScaleWidth_ = -1;
   double lastScaleHeight_ = -1;
   rt::WindowState lastState_ = rt::WindowState::Normal;
-  std::map<quint32, int> pressedKeys_;  // a key (its scan code) to the code its KeyDown reported
-  struct PendingRelease {
-    quint32 key;
-    int code;
-    int shift;
-    quint64 timestamp;
-  };
-  std::vector<PendingRelease> pendingReleases_;
+  EventOrder& events_;
+  KeyReleaseHoldBack keys_;  // keys by their scan code
   std::unique_ptr<QTimer> releaseTimer_;
   Handler load_;
   Handler resize_;
