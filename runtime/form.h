@@ -55,7 +55,7 @@ struct FormDesign {
   bool dropTarget = false;  // the window takes drops of files over its client area (see DropSite)
 };
 
-class Form : public DropSite {
+class Form : public DropSite, public ControlHost {
  public:
   explicit Form(const FormDesign& design);
   virtual ~Form();
@@ -107,7 +107,7 @@ class Form : public DropSite {
   QMainWindow* Window() const { return window_; }
   // The widget of the client area.
   QWidget* Client() const { return client_; }
-  const FontSpec& Font() const { return design_.font; }
+  const FontSpec& Font() const override { return design_.font; }
 
   // Adds a control of kind T to the window or to a frame. Controls are added in design order:
   // an earlier control lies over a later one where they overlap.
@@ -140,12 +140,11 @@ class Form : public DropSite {
   // The tab index after the highest one in use.
   int NextTabIndex() const;
   // Re-reads the tab indexes into the focus chain.
-  void UpdateTabOrder();
+  void UpdateTabOrder() override;
 
-  // Names a control for screen readers (see Control::SetAccessibleName), and renames the controls
-  // that a label's or frame's caption names when that caption changes.
-  void NameForScreenReaders(Control& control);
-  void CaptionChanged(const Control& captioned, const QString& caption);
+  // Names a control for screen readers, and renames the controls a caption names (ControlHost).
+  void NameForScreenReaders(Control& control) override;
+  void CaptionChanged(const Control& captioned, const QString& caption) override;
 
   // For the runtime's event plumbing.
   void HandleClientResize();
