@@ -2,7 +2,7 @@
 #include "controls.h"
 
 #include "application.h"
-#include "form.h"
+#include "event_order.h"
 #include "pane_text.h"
 #include "qt_glue.h"
 #include "runtime_error.h"
@@ -110,15 +110,15 @@ class PictureWidget : public QFrame {
 // ---------------------------------------------------------------------------------------------
 // Control
 
-Control::Control(Form& form, QWidget* widget, const Common& common)
-    : form_(form),
+Control::Control(ControlHost& host, QWidget* widget, const Common& common)
+    : host_(host),
       widget_(widget),
       name_(common.name),
       index_(common.index),
       rect_(common.rect),
       visible_(common.visible),
       enabled_(common.enabled),
-      font_(common.font.value_or(form.Font())),
+      font_(common.font.value_or(host.Font())),
       tabIndex_(common.tabIndex) {
   if (rect_.width < 0 || rect_.height < 0) throw RuntimeError(kErrInvalidProperty);
   widget_->setObjectName(name_);
@@ -163,7 +163,7 @@ void Control::SetFont(const FontSpec& font) {
 
 void Control::SetTabIndex(int tabIndex) {
   tabIndex_ = tabIndex;
-  form_.UpdateTabOrder();
+  host_.UpdateTabOrder();
 }
 
 void Control::SetFocus() {
@@ -175,7 +175,7 @@ bool Control::HasFocus() const { return widget_->hasFocus(); }
 
 void Control::SetAccessibleName(const QString& name) {
   accessibleName_ = name;
-  form_.NameForScreenReaders(*this);
+  host_.NameForScreenReaders(*this);
 }
 
 Control::Common Control::CurrentCommon() const {
@@ -191,8 +191,8 @@ Control::Common Control::CurrentCommon() const {
 // ---------------------------------------------------------------------------------------------
 // Label
 
-Label::Label(Form& form, QWidget* parent, const Design& d)
-    : Control(form, new ClickLabel(parent), CommonOf(d)),
+Label::Label(ControlHost& host, QWidget* parent, const Design& d)
+    : Control(host, new ClickLabel(parent), CommonOf(d)),
       label_(static_cast<ClickLabel*>(Widget())),
       caption_(d.caption),
       align_(d.align),
@@ -212,7 +212,7 @@ Label::Label(Form& form, QWidget* parent, const Design& d)
 void Label::SetCaption(const QString& caption) {
   caption_ = caption;
   label_->setText(caption);
-  Owner().CaptionChanged(*this, caption);
+  Host().CaptionChanged(*this, caption);
 }
 
 Label::Design Label::CurrentDesign() const {
@@ -253,8 +253,8 @@ static QWidget* MakeTextWidget(QWidget* parent, bool multiLine) {
   return new QLineEdit(parent);
 }
 
-TextBox::TextBox(Form& form, QWidget* parent, const Design& d)
-    : Control(form, MakeTextWidget(parent, d.multiLine), CommonOf(d)),
+TextBox::TextBox(ControlHost& host, QWidget* parent, const Design& d)
+    : Control(host, MakeTextWidget(parent, d.multiLine), CommonOf(d)),
       impl_(std::make_unique<Impl>()),
       multiLine_(d.multiLine),
       scrollBars_(d.scrollBars),
@@ -402,8 +402,8 @@ TextBox::Design TextBox::CurrentDesign() const {
 // ---------------------------------------------------------------------------------------------
 // CommandButton
 
-CommandButton::CommandButton(Form& form, QWidget* parent, const Design& d)
-    : Control(form, new QPushButton(parent), CommonOf(d)),
+CommandButton::CommandButton(ControlHost& host, QWidget* parent, const Design& d)
+    : Control(host, new QPushButton(parent), CommonOf(d)),
       button_(static_cast<QPushButton*>(Widget())),
       caption_(d.caption),
       isDefault_(d.isDefault),
@@ -440,8 +440,8 @@ CommandButton::Design CommandButton::CurrentDesign() const {
 // ---------------------------------------------------------------------------------------------
 // CheckBox
 
-CheckBox::CheckBox(Form& form, QWidget* parent, const Design& d)
-    : Control(form, new QCheckBox(parent), CommonOf(d)),
+CheckBox::CheckBox(ControlHost& host, QWidget* parent, const Design& d)
+    : Control(host, new QCheckBox(parent), CommonOf(d)),
       box_(static_cast<QCheckBox*>(Widget())),
       caption_(d.caption),
       value_(d.value) {
@@ -498,8 +498,8 @@ CheckBox::Design CheckBox::CurrentDesign() const {
 // ---------------------------------------------------------------------------------------------
 // OptionButton
 
-OptionButton::OptionButton(Form& form, QWidget* parent, const Design& d)
-    : Control(form, new QRadioButton(parent), CommonOf(d)),
+OptionButton::OptionButton(ControlHost& host, QWidget* parent, const Design& d)
+    : Control(host, new QRadioButton(parent), CommonOf(d)),
       button_(static_cast<QRadioButton*>(Widget())),
       caption_(d.caption) {
   button_->setText(caption_);
@@ -543,15 +543,15 @@ OptionButton::Design OptionButton::CurrentDesign() const {
 // ---------------------------------------------------------------------------------------------
 // Frame
 
-Frame::Frame(Form& form, QWidget* parent, const Design& d)
-    : Control(form, new QGroupBox(parent), CommonOf(d)), box_(static_cast<QGroupBox*>(Widget())), caption_(d.caption) {
+Frame::Frame(ControlHost& host, QWidget* parent, const Design& d)
+    : Control(host, new QGroupBox(parent), CommonOf(d)), box_(static_cast<QGroupBox*>(Widget())), caption_(d.caption) {
   box_->setTitle(caption_);
 }
 
 void Frame::SetCaption(const QString& caption) {
   caption_ = caption;
   box_->setTitle(caption);
-  Owner().CaptionChanged(*this, caption);
+  Host().CaptionChanged(*this, caption);
 }
 
 Frame::Design Frame::CurrentDesign() const {
@@ -569,8 +569,8 @@ Frame::Design Frame::CurrentDesign() const {
 // ---------------------------------------------------------------------------------------------
 // ListBox
 
-ListBox::ListBox(Form& form, QWidget* parent, const Design& d)
-    : Control(form, new QListWidget(parent), CommonOf(d)),
+ListBox::ListBox(ControlHost& host, QWidget* parent, const Design& d)
+    : Control(host, new QListWidget(parent), CommonOf(d)),
       list_(static_cast<QListWidget*>(Widget())),
       sorted_(d.sorted) {
   list_->setUniformItemSizes(true);
@@ -627,8 +627,8 @@ ListBox::Design ListBox::CurrentDesign() const {
 // ---------------------------------------------------------------------------------------------
 // PictureBox
 
-PictureBox::PictureBox(Form& form, QWidget* parent, const Design& d)
-    : Control(form, new PictureWidget(parent), CommonOf(d)),
+PictureBox::PictureBox(ControlHost& host, QWidget* parent, const Design& d)
+    : Control(host, new PictureWidget(parent), CommonOf(d)),
       canvas_(static_cast<PictureWidget*>(Widget())),
       border_(d.border),
       autoRedraw_(d.autoRedraw) {
@@ -666,8 +666,12 @@ PictureBox::Design PictureBox::CurrentDesign() const {
 // ---------------------------------------------------------------------------------------------
 // Timer
 
-Timer::Timer(const Design& design)
-    : name_(design.name), interval_(design.interval), enabled_(design.enabled), qtimer_(std::make_unique<QTimer>()) {
+Timer::Timer(const Design& design, EventOrder& events)
+    : name_(design.name),
+      interval_(design.interval),
+      enabled_(design.enabled),
+      events_(events),
+      qtimer_(std::make_unique<QTimer>()) {
   // Qt's default coarse timers may come up to 5 % early or late; a ten-second measurement must
   // last ten seconds.
   qtimer_->setTimerType(Qt::PreciseTimer);
@@ -697,7 +701,7 @@ void Timer::Update() {
 
 void Timer::Tick() {
   if (inHandler_ || !timer_) return;
-  Form::FlushAllKeyReleases();  // a key let go just before the tick counts before it
+  events_.DeliverKeyReleases();  // a key let go just before the tick counts before it
   inHandler_ = true;
   RunHandler(timer_);
   inHandler_ = false;

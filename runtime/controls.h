@@ -28,6 +28,9 @@ class QTimer;
 
 namespace rt {
 
+class Control;
+class ControlHost;
+class EventOrder;
 class Form;
 class Frame;
 
@@ -78,6 +81,22 @@ enum MouseButton : int { kLeftButton = 1, kRightButton = 2, kMiddleButton = 4 };
 using Handler = std::function<void()>;
 using KeyHandler = std::function<void(int keyCode, int shift)>;
 using MouseHandler = std::function<void(int button, int shift, double x, double y)>;
+
+// What a control needs of the window it lies on (a Form).
+class ControlHost {
+ public:
+  // The window's font, which a control takes when its design names none.
+  virtual const FontSpec& Font() const = 0;
+  // Re-reads the tab indexes into the focus chain, after a control's tab index changed.
+  virtual void UpdateTabOrder() = 0;
+  // Names a control for screen readers (see Control::SetAccessibleName), and renames the controls
+  // that a label's or frame's caption names when that caption changes.
+  virtual void NameForScreenReaders(Control& control) = 0;
+  virtual void CaptionChanged(const Control& captioned, const QString& caption) = 0;
+
+ protected:
+  ~ControlHost() = default;
+};
 
 // What every control has. Properties read back exactly what the program set.
 class Control {
@@ -131,7 +150,7 @@ class Control {
 
   // The widget behind the control, for the runtime and for tests.
   QWidget* Widget() const { return widget_; }
-  Form& Owner() const { return form_; }
+  ControlHost& Host() const { return host_; }
 
  public:
   // What every kind's design holds (each Design repeats these fields so a design stays one flat,
@@ -147,14 +166,14 @@ class Control {
   };
 
  protected:
-  Control(Form& form, QWidget* widget, const Common& common);
+  Control(ControlHost& host, QWidget* widget, const Common& common);
   Common CurrentCommon() const;
 
  private:
   friend class Form;
   void ApplyGeometry();
 
-  Form& form_;
+  ControlHost& host_;
   QWidget* widget_;
   QString name_;
   int index_;
@@ -185,7 +204,7 @@ class Label : public Control, public DropSite {
     bool dropTarget = false;
     bool operator==(const Design&) const = default;
   };
-  Label(Form& form, QWidget* parent, const Design& design);
+  Label(ControlHost& host, QWidget* parent, const Design& design);
 
   const QString& Caption() const { return caption_; }
   void SetCaption(const QString& caption);
@@ -224,7 +243,7 @@ class TextBox : public Control {
     std::optional<FontSpec> font;
     bool operator==(const Design&) const = default;
   };
-  TextBox(Form& form, QWidget* parent, const Design& design);
+  TextBox(ControlHost& host, QWidget* parent, const Design& design);
   ~TextBox() override;
 
   const QString& Text() const { return text_; }
@@ -274,7 +293,7 @@ class CommandButton : public Control {
     std::optional<FontSpec> font;
     bool operator==(const Design&) const = default;
   };
-  CommandButton(Form& form, QWidget* parent, const Design& design);
+  CommandButton(ControlHost& host, QWidget* parent, const Design& design);
 
   const QString& Caption() const { return caption_; }
   void SetCaption(const QString& caption);
@@ -310,7 +329,7 @@ class CheckBox : public Control {
     std::optional<FontSpec> font;
     bool operator==(const Design&) const = default;
   };
-  CheckBox(Form& form, QWidget* parent, const Design& design);
+  CheckBox(ControlHost& host, QWidget* parent, const Design& design);
 
   const QString& Caption() const { return caption_; }
   void SetCaption(const QString& caption);
@@ -351,7 +370,7 @@ class OptionButton : public Control {
     std::optional<FontSpec> font;
     bool operator==(const Design&) const = default;
   };
-  OptionButton(Form& form, QWidget* parent, const Design& design);
+  OptionButton(ControlHost& host, QWidget* parent, const Design& design);
 
   const QString& Caption() const { return caption_; }
   void SetCaption(const QString& caption);
@@ -384,7 +403,7 @@ class Frame : public Control {
     std::optional<FontSpec> font;
     bool operator==(const Design&) const = default;
   };
-  Frame(Form& form, QWidget* parent, const Design& design);
+  Frame(ControlHost& host, QWidget* parent, const Design& design);
 
   const QString& Caption() const { return caption_; }
   void SetCaption(const QString& caption);
@@ -410,7 +429,7 @@ class ListBox : public Control {
     std::optional<FontSpec> font;
     bool operator==(const Design&) const = default;
   };
-  ListBox(Form& form, QWidget* parent, const Design& design);
+  ListBox(ControlHost& host, QWidget* parent, const Design& design);
 
   // Adds at the end (or in order when sorted), or before position `at` (from 0).
   void AddItem(const QString& item, std::optional<int> at = {});
@@ -450,7 +469,7 @@ class PictureBox : public Control {
     std::optional<FontSpec> font;
     bool operator==(const Design&) const = default;
   };
-  PictureBox(Form& form, QWidget* parent, const Design& design);
+  PictureBox(ControlHost& host, QWidget* parent, const Design& design);
 
   const Picture& GetPicture() const { return picture_; }
   void SetPicture(const Picture& picture);
@@ -479,7 +498,8 @@ class Timer {
     int interval = 0;  // milliseconds
     bool enabled = true;
   };
-  explicit Timer(const Design& design);
+  // `events` delivers the windows' held key releases before each tick.
+  Timer(const Design& design, EventOrder& events);
   ~Timer();
   Timer(const Timer&) = delete;
   Timer& operator=(const Timer&) = delete;
@@ -500,6 +520,7 @@ class Timer {
   int interval_;
   bool enabled_;
   bool inHandler_ = false;
+  EventOrder& events_;
   std::unique_ptr<QTimer> qtimer_;
   Handler timer_;
 };

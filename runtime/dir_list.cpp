@@ -47,8 +47,8 @@ struct DirListBox::Impl {
   QStringList subfolders;
 };
 
-DirListBox::DirListBox(Form& form, QWidget* parent, const Design& d)
-    : Control(form, new QTreeWidget(parent), internal::CommonOf(d)),
+DirListBox::DirListBox(ControlHost& host, QWidget* parent, const Design& d)
+    : Control(host, new QTreeWidget(parent), internal::CommonOf(d)),
       impl_(std::make_unique<Impl>()) {
   auto* tree = static_cast<QTreeWidget*>(Widget());
   impl_->tree = tree;

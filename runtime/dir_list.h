@@ -25,7 +25,7 @@ class DirListBox : public Control {
     bool enabled = true;
     std::optional<FontSpec> font;
   };
-  DirListBox(Form& form, QWidget* parent, const Design& design);
+  DirListBox(ControlHost& host, QWidget* parent, const Design& design);
   ~DirListBox() override;
 
   // The current folder as an absolute path, without a trailing '/' except for the root itself:

@@ -2,6 +2,7 @@
 #include "form.h"
 
 #include "application.h"
+#include "event_order.h"
 #include "key_codes.h"
 #include "label_places.h"
 #include "qt_glue.h"
@@ -29,17 +30,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <set>
 #include <vector>
 
 namespace rt {
 
 namespace {
-
-std::set<Form*>& LiveForms() {
-  static std::set<Form*> forms;
-  return forms;
-}
 
 // The QMainWindow of a form hands its events to the form.
 class FormWindow : public QMainWindow {
@@ -190,7 +185,8 @@ int KeyCodeOf(const QKeyEvent* event) {
 
 }  // namespace
 
-Form::Form(const FormDesign& design) : caption_(design.caption), design_(design) {
+Form::Form(const FormDesign& design)
+    : caption_(design.caption), design_(design), events_(EventOrder::OfApplication()) {
   auto* window = new FormWindow(*this);
   window_ = window;
   window_->setObjectName(design.name);
@@ -221,11 +217,11 @@ Form::Form(const FormDesign& design) : caption_(design.caption), design_(design)
   filter_ = std::make_unique<FormFilter>(*this, client_);
   client_->installEventFilter(filter_.get());
   qApp->installEventFilter(filter_.get());
-  LiveForms().insert(this);
+  events_.AddForm(*this);
 }
 
 Form::~Form() {
-  LiveForms().erase(this);
+  events_.RemoveForm(*this);
   filter_.reset();
   while (!controls_.empty()) controls_.pop_back();  // later controls first: a frame outlives what it holds
   menus_.clear();
@@ -388,7 +384,7 @@ Frame* Form::ContainerOf(const Control* control) const {
 }
 
 Timer* Form::AddTimer(const Timer::Design& design) {
-  timers_.push_back(std::make_unique<Timer>(design));
+  timers_.push_back(std::make_unique<Timer>(design, events_));
   return timers_.back().get();
 }
 
@@ -502,7 +498,7 @@ bool Form::HandleClose() {
   if (modalLoop_) modalLoop_->quit();
   // The program ends when its last window has gone (and no modal showing waits for one).
   bool anyLeft = false;
-  for (Form* f : LiveForms()) {
+  for (Form* f : events_.Forms()) {
     if (f != this && f->IsLoaded() && f->IsVisible()) anyLeft = true;
   }
   // Only a running main loop may be told to end: exit() without one would make every later
@@ -527,11 +523,8 @@ void Form::RaiseResizeIfChanged(bool force) {
   if (resize_) RunHandler(resize_);
 }
 
-// Under X11 a held key repeats as release-press pairs. Qt marks a pair as auto-repeat only when
-// it already has the press at hand as it reads the release; on a busy machine the press can come
-// later, and the release would pass for a real one. So a release is held back for a moment: a
-// press of the same key with the same server time makes it part of a repeat, anything else
-// (another key, a timer's tick, the moment passing) delivers it.
+// Under X11 a release is held back until it is known not to be half of a held key's repeat
+// (key_releases.h); elsewhere Qt's own auto-repeat mark is all there is.
 void Form::HandleKey(QEvent* event) {
   auto* key = static_cast<QKeyEvent*>(event);
   const quint32 scan = key->nativeScanCode();
@@ -539,47 +532,33 @@ void Form::HandleKey(QEvent* event) {
   const quint32 keyId = scan ? scan : static_cast<quint32>(key->key()) | 0x80000000u;
   const int shift = internal::ShiftFromModifiers(key->modifiers());
   if (event->type() == QEvent::KeyPress) {
-    auto repeat = std::find_if(pendingReleases_.begin(), pendingReleases_.end(), [&](const PendingRelease& r) {
-      return r.key == keyId && r.timestamp == key->timestamp();
-    });
-    if (repeat != pendingReleases_.end()) {
-      pendingReleases_.erase(repeat);
-    } else {
-      FlushKeyReleases();
-    }
+    if (!keys_.PairsWithHeld(keyId, key->timestamp())) DeliverKeyReleases();
     const int code = KeyCodeOf(key);
-    pressedKeys_[keyId] = code;
+    keys_.Press(keyId, code);
     if (keyDown_) RunHandler([&] { keyDown_(code, shift); });
     return;
   }
   if (key->isAutoRepeat()) return;
-  auto it = pressedKeys_.find(keyId);
-  const int code = it != pressedKeys_.end() ? it->second : KeyCodeOf(key);
+  const std::optional<int> pressedAs = keys_.CodeOfPressed(keyId);
+  const int code = pressedAs ? *pressedAs : KeyCodeOf(key);
   if (scan && QGuiApplication::platformName() == u"xcb") {
-    pendingReleases_.push_back({keyId, code, shift, key->timestamp()});
+    keys_.Hold({keyId, code, shift}, key->timestamp());
     if (!releaseTimer_) {
       releaseTimer_ = std::make_unique<QTimer>();
       releaseTimer_->setSingleShot(true);
-      QObject::connect(releaseTimer_.get(), &QTimer::timeout, releaseTimer_.get(), [this] { FlushKeyReleases(); });
+      QObject::connect(releaseTimer_.get(), &QTimer::timeout, releaseTimer_.get(), [this] { DeliverKeyReleases(); });
     }
-    releaseTimer_->start(60);
+    releaseTimer_->start(KeyReleaseHoldBack::kHoldMilliseconds);
     return;
   }
-  if (it != pressedKeys_.end()) pressedKeys_.erase(it);
+  keys_.Forget(keyId);
   if (keyUp_) RunHandler([&] { keyUp_(code, shift); });
 }
 
-void Form::FlushKeyReleases() {
-  while (!pendingReleases_.empty()) {
-    const PendingRelease release = pendingReleases_.front();
-    pendingReleases_.erase(pendingReleases_.begin());
-    pressedKeys_.erase(release.key);
-    if (keyUp_) RunHandler([&] { keyUp_(release.code, release.shift); });
+void Form::DeliverKeyReleases() {
+  while (const std::optional<KeyReleaseHoldBack::Release> release = keys_.TakeHeld()) {
+    if (keyUp_) RunHandler([&] { keyUp_(release->code, release->shift); });
   }
-}
-
-void Form::FlushAllKeyReleases() {
-  for (Form* form : LiveForms()) form->FlushKeyReleases();
 }
 
 void Form::HandleMouse(QEvent* event) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "controls.h"
+#include "key_releases.h"
 #include "runtime_error.h"
 
 #include <QMargins>
@@ -25,6 +26,8 @@ class QObject;
 class QTimer;
 
 namespace rt {
+
+class EventOrder;
 
 enum class Border { None, FixedSingle, Sizable, FixedDialog };
 enum class WindowState { Normal = 0, Minimized = 1, Maximized = 2 };
@@ -52,7 +55,7 @@ struct FormDesign {
   bool dropTarget = false;  // the window takes drops of files over its client area (see DropSite)
 };
 
-class Form : public DropSite {
+class Form : public DropSite, public ControlHost {
  public:
   explicit Form(const FormDesign& design);
   virtual ~Form();
@@ -104,7 +107,7 @@ class Form : public DropSite {
   QMainWindow* Window() const { return window_; }
   // The widget of the client area.
   QWidget* Client() const { return client_; }
-  const FontSpec& Font() const { return design_.font; }
+  const FontSpec& Font() const override { return design_.font; }
 
   // Adds a control of kind T to the window or to a frame. Controls are added in design order:
   // an earlier control lies over a later one where they overlap.
@@ -137,22 +140,20 @@ class Form : public DropSite {
   // The tab index after the highest one in use.
   int NextTabIndex() const;
   // Re-reads the tab indexes into the focus chain.
-  void UpdateTabOrder();
+  void UpdateTabOrder() override;
 
-  // Names a control for screen readers (see Control::SetAccessibleName), and renames the controls
-  // that a label's or frame's caption names when that caption changes.
-  void NameForScreenReaders(Control& control);
-  void CaptionChanged(const Control& captioned, const QString& caption);
+  // Names a control for screen readers, and renames the controls a caption names (ControlHost).
+  void NameForScreenReaders(Control& control) override;
+  void CaptionChanged(const Control& captioned, const QString& caption) override;
 
   // For the runtime's event plumbing.
   void HandleClientResize();
   void HandleStateChange();
   bool HandleClose();
   void HandleKey(QEvent* event);
-  // Delivers the KeyUp events kept pending to tell auto-repeat from real releases (see HandleKey);
-  // a timer's tick does this first for every window, so a handler never misses a release.
-  void FlushKeyReleases();
-  static void FlushAllKeyReleases();
+  // Delivers the KeyUp events held back to tell auto-repeat from real releases (key_releases.h);
+  // a timer's tick does this first for every window (EventOrder), so a handler never misses one.
+  void DeliverKeyReleases();
   void HandleMouse(QEvent* event);
   bool HandleShortcutKey(QEvent* event);
 
@@ -185,14 +186,8 @@ class Form : public DropSite {
   double lastScaleWidth_ = -1;
   double lastScaleHeight_ = -1;
   rt::WindowState lastState_ = rt::WindowState::Normal;
-  std::map<quint32, int> pressedKeys_;  // a key (its scan code) to the code its KeyDown reported
-  struct PendingRelease {
-    quint32 key;
-    int code;
-    int shift;
-    quint64 timestamp;
-  };
-  std::vector<PendingRelease> pendingReleases_;
+  EventOrder& events_;
+  KeyReleaseHoldBack keys_;  // keys by their scan code
   std::unique_ptr<QTimer> releaseTimer_;
   Handler load_;
   Handler resize_;

@@ -44,7 +44,7 @@ class Grid : public Control {
     bool enabled = true;
     std::optional<FontSpec> font;
   };
-  Grid(Form& form, QWidget* parent, const Design& design);
+  Grid(ControlHost& host, QWidget* parent, const Design& design);
   ~Grid() override;
 
   // The number of rows, the fixed row included. New rows are empty; rows cut off lose their texts,

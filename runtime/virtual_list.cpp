@@ -478,8 +478,8 @@ void VirtualListBox::Area::ForgetAccessibleRows() {
 // ---------------------------------------------------------------------------------------------
 // VirtualListBox
 
-VirtualListBox::VirtualListBox(Form& form, QWidget* parent, const Design& design)
-    : Control(form, new Area(parent), internal::CommonOf(design)),
+VirtualListBox::VirtualListBox(ControlHost& host, QWidget* parent, const Design& design)
+    : Control(host, new Area(parent), internal::CommonOf(design)),
       area_(static_cast<Area*>(Widget())),
       accessibleName_(design.accessibleName) {
   if (!accessibleName_.isEmpty()) SetAccessibleName(accessibleName_);

@@ -38,7 +38,7 @@ class VirtualListBox : public Control {
   // clipboard. A larger selection is refused with a message, never copied in part.
   static constexpr int kMaxCopyRows = 1'000'000;
 
-  VirtualListBox(Form& form, QWidget* parent, const Design& design);
+  VirtualListBox(ControlHost& host, QWidget* parent, const Design& design);
   ~VirtualListBox() override;
 
   // Replaces the contents with `count` rows made by `text`. The selection is cleared, no row is
