@@ -1,5 +1,5 @@
 // Vornick's capture: names SS001.bmp upwards, the first free one, and one look at the clipboard.
-#include "capture_rules.h"
+#include "clip_capture/capture_rules.h"
 
 #include <QDir>
 #include <QFileInfo>

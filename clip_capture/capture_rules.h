@@ -2,7 +2,7 @@
 // clipboard does.
 #pragma once
 
-#include "safe_file.h"
+#include "runtime/safe_file.h"
 
 #include <QByteArray>
 #include <QString>

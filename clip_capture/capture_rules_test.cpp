@@ -1,5 +1,5 @@
 // Tests of Vornick's capture over real temporary folders, with a stand-in for the clipboard.
-#include "capture_rules.h"
+#include "clip_capture/capture_rules.h"
 
 #include <QDir>
 #include <QFile>

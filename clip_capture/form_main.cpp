@@ -1,9 +1,9 @@
 // Vornick's window: its design, the folder list that fills it, and the capture on every tick.
-#include "form_main.h"
+#include "clip_capture/form_main.h"
 
-#include "clipboard.h"
-#include "dialogs.h"
-#include "picture.h"
+#include "runtime/clipboard.h"
+#include "runtime/dialogs.h"
+#include "runtime/picture.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 // Vornick's window: the folder to save into, and the clipboard looked at five times a second.
 #pragma once
 
-#include "capture_rules.h"
-#include "dir_list.h"
-#include "form.h"
+#include "clip_capture/capture_rules.h"
+#include "runtime/dir_list.h"
+#include "runtime/form.h"
 
 namespace vornick {
 

@@ -1,9 +1,9 @@
 // Vornick's window driven headless, with the process's own clipboard: the minimized start, the
 // folder list filling the window, captures on the tick, and the failure message.
-#include "form_main.h"
+#include "clip_capture/form_main.h"
 
-#include "clipboard.h"
-#include "testing.h"
+#include "runtime/clipboard.h"
+#include "runtime/testing.h"
 
 #include <QAccessible>
 #include <QApplication>

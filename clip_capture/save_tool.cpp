@@ -4,7 +4,7 @@
 // saves the bytes "BM picture" there, prints the path and the reason of a failure, and exits with
 // 0 when the picture was saved, 1 otherwise. --named-temporaries: as on a drive (FAT, a network
 // share) without unnamed temporary files.
-#include "capture_rules.h"
+#include "clip_capture/capture_rules.h"
 
 #include <QFile>
 

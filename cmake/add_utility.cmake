@@ -3,7 +3,8 @@
 # suite_warnings(target): the project's own warning level for one target.
 #
 # add_suite_library(NAME tamuzel_window SOURCES form_main.cpp LIBS kana_two_pane)
-#   a static library of the project's own code; its folder's headers are public to its users.
+#   a static library of the project's own code; its users include its headers by their path from
+#   the top of the tree ("renamer/rename_rules.h").
 #
 # add_utility(NAME Tamuzel SOURCES main.cpp LIBS tamuzel_window
 #             DESKTOP Tamuzel.desktop ICON tamuzel.svg
@@ -50,7 +51,8 @@ endfunction()
 function(add_suite_library)
   cmake_parse_arguments(L "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_library(${L_NAME} STATIC ${L_SOURCES})
-  target_include_directories(${L_NAME} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  # Only the top of the tree: every include names its folder ("runtime/form.h").
+  target_include_directories(${L_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${L_NAME} PUBLIC ${L_LIBS})
   suite_warnings(${L_NAME})
 endfunction()

@@ -1,9 +1,9 @@
 // The statistics of the deviation score table: the mean, then the spread around it in a unit that
 // keeps its squares within the double range.
-#include "deviation_table.h"
+#include "deviation/deviation_table.h"
 
-#include "numbers.h"
-#include "runtime_error.h"
+#include "runtime/numbers.h"
+#include "runtime/runtime_error.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,14 +1,14 @@
 // Tests of the deviation table's statistics: tables of additions and what the screen would show,
 // the refusals that keep "inf" and "nan" away, and precision with a large common offset.
-#include "deviation_table.h"
+#include "deviation/deviation_table.h"
 
-#include "numbers.h"
+#include "runtime/numbers.h"
 
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
-#include "test_printing.h"
+#include "runtime/test_printing.h"
 
 #include <cmath>
 #include <ostream>

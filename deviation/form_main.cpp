@@ -1,8 +1,8 @@
 // Deviation's window: its design and the addition of a sample.
-#include "form_main.h"
+#include "deviation/form_main.h"
 
-#include "dialogs.h"
-#include "numbers.h"
+#include "runtime/dialogs.h"
+#include "runtime/numbers.h"
 
 namespace deviation {
 

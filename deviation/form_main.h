@@ -1,9 +1,9 @@
 // Deviation's window: named numbers added one at a time, their statistics and the score table.
 #pragma once
 
-#include "deviation_table.h"
-#include "form.h"
-#include "grid.h"
+#include "deviation/deviation_table.h"
+#include "runtime/form.h"
+#include "runtime/grid.h"
 
 #include <vector>
 

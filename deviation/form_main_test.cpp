@@ -1,9 +1,9 @@
 // Deviation's window driven headless: its design, additions as the user makes them, the empty-box
 // rule, refused numbers, the aligned statistics labels and the table that follows the samples.
-#include "form_main.h"
+#include "deviation/form_main.h"
 
-#include "numbers.h"
-#include "testing.h"
+#include "runtime/numbers.h"
+#include "runtime/testing.h"
 
 #include <QAbstractItemModel>
 #include <QAccessible>
@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "test_printing.h"
+#include "runtime/test_printing.h"
 
 #include <ostream>
 #include <utility>

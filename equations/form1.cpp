@@ -1,8 +1,8 @@
 // Pelvaro's coefficient entry window: its design, the layout of its boxes and the hand-over.
-#include "form1.h"
+#include "equations/form1.h"
 
-#include "linear_system.h"
-#include "module1.h"
+#include "equations/linear_system.h"
+#include "equations/module1.h"
 
 namespace pelvaro {
 

@@ -1,7 +1,7 @@
 // Pelvaro's coefficient entry window: one text box for each coefficient and constant term.
 #pragma once
 
-#include "form.h"
+#include "runtime/form.h"
 
 namespace pelvaro {
 

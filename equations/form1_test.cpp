@@ -1,9 +1,9 @@
 // Pelvaro's entry window driven headless: its design, the grid of boxes and labels for two to
 // ten unknowns, and the hand-over of every box when it closes.
-#include "form1.h"
+#include "equations/form1.h"
 
-#include "module1.h"
-#include "testing.h"
+#include "equations/module1.h"
+#include "runtime/testing.h"
 
 #include <QAccessible>
 #include <QApplication>

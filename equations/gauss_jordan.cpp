@@ -1,5 +1,5 @@
 // Gauss-Jordan elimination with threshold pivoting and a zero-pivot bound relative to its column.
-#include "gauss_jordan.h"
+#include "equations/gauss_jordan.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Solving a system in place by Gauss-Jordan elimination with threshold pivoting.
 #pragma once
 
-#include "linear_system.h"
+#include "equations/linear_system.h"
 
 namespace pelvaro {
 

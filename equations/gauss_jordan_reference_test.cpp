@@ -4,7 +4,7 @@
 // Agreement is measured as ||x - x_lapack|| / ||x_lapack|| in the max norm and held to
 // 10 * n * eps * kappa, kappa being the condition number in the max norm (1 / rcond): each of two
 // stable solvers may be off by about n * eps * kappa, whatever the system.
-#include "gauss_jordan.h"
+#include "equations/gauss_jordan.h"
 
 #include <lapacke.h>
 

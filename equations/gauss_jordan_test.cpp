@@ -1,8 +1,8 @@
 // Tests of the elimination: exact small systems, row exchanges, systems without a unique
 // solution, the pivot threshold on both sides, scaling, and overflow.
-#include "gauss_jordan.h"
+#include "equations/gauss_jordan.h"
 
-#include "linear_system.h"
+#include "equations/linear_system.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The system's size, its augmented matrix, its letters and the text of its solution.
-#include "linear_system.h"
+#include "equations/linear_system.h"
 
-#include "numbers.h"
-#include "runtime_error.h"
+#include "runtime/numbers.h"
+#include "runtime/runtime_error.h"
 
 #include <limits>
 

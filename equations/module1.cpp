@@ -1,10 +1,10 @@
 // Pelvaro's dialogue: the opening, the count, the entry window, the solution and the questions.
-#include "module1.h"
+#include "equations/module1.h"
 
-#include "application.h"
-#include "dialogs.h"
-#include "form1.h"
-#include "gauss_jordan.h"
+#include "runtime/application.h"
+#include "runtime/dialogs.h"
+#include "equations/form1.h"
+#include "equations/gauss_jordan.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 // Pelvaro's start: the dialogue of message boxes and the input box around the entry window.
 #pragma once
 
-#include "linear_system.h"
+#include "equations/linear_system.h"
 
 #include <QString>
 

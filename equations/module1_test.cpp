@@ -1,8 +1,8 @@
 // Pelvaro's whole dialogue through the scripted boxes: the ways of ending, the refused counts,
 // the accepted ones, singular and solved systems, and new systems after Yes.
-#include "module1.h"
+#include "equations/module1.h"
 
-#include "testing.h"
+#include "runtime/testing.h"
 
 #include <QApplication>
 #include <QLabel>

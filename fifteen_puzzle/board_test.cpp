@@ -1,5 +1,5 @@
 // Slidora's board: the start layout, the sliding rule as a table of clicks, and tile positions.
-#include "board.h"
+#include "fifteen_puzzle/board.h"
 
 #include <gtest/gtest.h>
 

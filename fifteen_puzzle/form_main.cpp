@@ -1,11 +1,11 @@
 // Slidora's window: builds the tiles from the picture files, fits the window to them, and slides
 // a clicked tile into the empty cell beside it.
-#include "form_main.h"
+#include "fifteen_puzzle/form_main.h"
 
-#include "application.h"
-#include "dialogs.h"
-#include "numbers.h"
-#include "runtime_error.h"
+#include "runtime/application.h"
+#include "runtime/dialogs.h"
+#include "runtime/numbers.h"
+#include "runtime/runtime_error.h"
 
 #include <QDir>
 

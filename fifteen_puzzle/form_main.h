@@ -1,9 +1,9 @@
 // Slidora's window: fifteen picture tiles in a frame of four by four, and the empty cell.
 #pragma once
 
-#include "board.h"
-#include "form.h"
-#include "tile_pictures.h"
+#include "fifteen_puzzle/board.h"
+#include "runtime/form.h"
+#include "fifteen_puzzle/tile_pictures.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 // Slidora's window driven headless: the start layout built from the picture files of the current
 // folder, the window fitted and centred, slides by every mouse button, and the missing pictures.
-#include "form_main.h"
+#include "fifteen_puzzle/form_main.h"
 
-#include "application.h"
-#include "testing.h"
+#include "runtime/application.h"
+#include "runtime/testing.h"
 
 #include <QAccessible>
 #include <QDir>

@@ -2,12 +2,12 @@
 // run-length coded, 16, 24 and 32 bits, the old and the newer headers) and PNG and JPEG content
 // under the same names, written byte by byte here and shown as the fifteen tiles; and pictures
 // far larger than a tile, of which a tile keeps only what it shows.
-#include "form_main.h"
+#include "fifteen_puzzle/form_main.h"
 
-#include "picture.h"
-#include "picture_rows.h"
-#include "runtime_error.h"
-#include "testing.h"
+#include "runtime/picture.h"
+#include "runtime/picture_rows.h"
+#include "runtime/runtime_error.h"
+#include "runtime/testing.h"
 
 #include <QBuffer>
 #include <QDir>

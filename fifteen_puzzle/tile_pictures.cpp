@@ -1,5 +1,5 @@
 // Slidora's picture files: their names and the message that lists those that would not load.
-#include "tile_pictures.h"
+#include "fifteen_puzzle/tile_pictures.h"
 
 #include <QStringList>
 

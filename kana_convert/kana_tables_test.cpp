@@ -1,5 +1,5 @@
 // Tests of the shape of the kana tables: the runs, their groups, and the play language's permutation.
-#include "kana_tables.h"
+#include "kana_convert/kana_tables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Character-table translation through a dense look-up over the codes the source table spans.
-#include "translate.h"
+#include "kana_convert/translate.h"
 
 #include <algorithm>
 #include <cstddef>

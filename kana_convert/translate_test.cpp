@@ -1,11 +1,11 @@
 // Tests of the character-table translation against a plain search of the table, and of the kana round trip.
-#include "translate.h"
+#include "kana_convert/translate.h"
 
-#include "kana_tables.h"
+#include "kana_convert/kana_tables.h"
 
 #include <gtest/gtest.h>
 
-#include "test_printing.h"
+#include "runtime/test_printing.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 // The shared two-pane window of the kana converters.
-#include "two_pane_form.h"
+#include "kana_convert/two_pane_form.h"
 
-#include "application.h"
-#include "runtime_error.h"
-#include "translate.h"
+#include "runtime/application.h"
+#include "runtime/runtime_error.h"
+#include "kana_convert/translate.h"
 
 namespace kana {
 

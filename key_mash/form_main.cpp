@@ -1,8 +1,8 @@
 // Kuvomi's window: a key-down starts ten seconds of counting that key's releases; the timer's tick
 // shows the rate and returns to waiting.
-#include "form_main.h"
+#include "key_mash/form_main.h"
 
-#include "dialogs.h"
+#include "runtime/dialogs.h"
 
 #include <chrono>
 

@@ -1,8 +1,8 @@
 // Kuvomi's window driven headless: the waiting window, a measurement with auto-repeat, Shift and
 // other keys, the result box shown from the tick, and the return to waiting.
-#include "form_main.h"
+#include "key_mash/form_main.h"
 
-#include "testing.h"
+#include "runtime/testing.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,5 +1,5 @@
 // Kuvomi's counting, played through as sequences of key events and ticks.
-#include "mash_counter.h"
+#include "key_mash/mash_counter.h"
 
 #include <gtest/gtest.h>
 

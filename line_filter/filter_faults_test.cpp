@@ -2,7 +2,7 @@
 // a kill in the middle and a user without write permission. Every time the file keeps its old
 // text under its own name (or, during a backup, under the backup's too) and no temporary file is
 // left. These need root (mounts, strace, other users) and skip with the reason where it is missing.
-#include "filter_files.h"
+#include "line_filter/filter_files.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Strikel's filter run: each file checked before anything changes, the backup made so that the
 // text is always under the file's own name or the backup's, and the closing report.
-#include "filter_files.h"
+#include "line_filter/filter_files.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
 // Strikel's filter run over dropped files: read, check, back up, rewrite, and the closing report.
 #pragma once
 
-#include "line_filter.h"
-#include "safe_file.h"
+#include "line_filter/line_filter.h"
+#include "runtime/safe_file.h"
 
 #include <QString>
 #include <QStringList>

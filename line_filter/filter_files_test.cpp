@@ -1,6 +1,6 @@
 // Tests of the filter run over real files in a temporary folder: the backup, modes, failures that
 // leave files as they were, symbolic links, CP932 files, and the closing report.
-#include "filter_files.h"
+#include "line_filter/filter_files.h"
 
 #include <QDir>
 #include <QFile>

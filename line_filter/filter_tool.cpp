@@ -3,7 +3,7 @@
 //   strikel_filter_tool [--named-temporaries] [--backup] SEARCH FILE...   CR LF lines, exact, UTF-8
 // (--named-temporaries: as on a drive without unnamed temporary files)
 // prints the closing report and exits with 0 when every file was done, 1 otherwise.
-#include "filter_files.h"
+#include "line_filter/filter_files.h"
 
 #include <QFile>
 

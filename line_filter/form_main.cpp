@@ -1,8 +1,8 @@
 // Strikel's window: its design, and the drop that runs the filter over the dropped files.
-#include "form_main.h"
+#include "line_filter/form_main.h"
 
-#include "dialogs.h"
-#include "filter_files.h"
+#include "runtime/dialogs.h"
+#include "line_filter/filter_files.h"
 
 namespace strikel {
 

@@ -1,7 +1,7 @@
 // Strikel's window: the search text, the line break, the two options and the drop area.
 #pragma once
 
-#include "form.h"
+#include "runtime/form.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 // Strikel's window driven headless: its design, the line-break options, the drag-over effect, and
 // drops of real files with the one box that follows them.
-#include "form_main.h"
+#include "line_filter/form_main.h"
 
-#include "testing.h"
+#include "runtime/testing.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -11,9 +11,9 @@
 //   bytes that may lead a character pair up from the last one that cannot).
 // - Every line that holds the search text holds the bytes of some fixed piece of it (its
 //   "anchor"), so only the bytes around the places where an anchor occurs need a closer look.
-#include "line_filter.h"
+#include "line_filter/line_filter.h"
 
-#include "utf8_check.h"
+#include "runtime/utf8_check.h"
 
 #include <QChar>
 #include <QStringList>

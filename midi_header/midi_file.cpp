@@ -1,7 +1,7 @@
 // Reading a file's first bytes with the system's own calls: open, fstat, one read, close.
-#include "midi_file.h"
+#include "midi_header/midi_file.h"
 
-#include "midi_header.h"
+#include "midi_header/midi_header.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // Tests of reading a file's first bytes: files of every length, read-only files, and the names
 // that are no regular file (missing, folder, named pipe, device), which must never block.
-#include "midi_file.h"
+#include "midi_header/midi_file.h"
 
 #include <QDir>
 #include <QFile>

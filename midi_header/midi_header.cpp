@@ -1,5 +1,5 @@
 // Decoding and showing the header chunk of a Standard MIDI File.
-#include "midi_header.h"
+#include "midi_header/midi_header.h"
 
 #include <array>
 #include <cstdint>

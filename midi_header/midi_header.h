@@ -2,7 +2,7 @@
 // Kestrode shows for it (QtCore only).
 #pragma once
 
-#include "codepage.h"
+#include "runtime/codepage.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,5 +1,5 @@
 // Tests of the header text: a table of first bytes with the texts they show.
-#include "midi_header.h"
+#include "midi_header/midi_header.h"
 
 #include <gtest/gtest.h>
 

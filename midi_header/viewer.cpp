@@ -1,9 +1,9 @@
 // Kestrode's procedures: ShowMessage, ShowMidiHeader, PickMidiFile and the loop around them.
-#include "viewer.h"
+#include "midi_header/viewer.h"
 
-#include "codepage.h"
-#include "midi_file.h"
-#include "midi_header.h"
+#include "runtime/codepage.h"
+#include "midi_header/midi_file.h"
+#include "midi_header/midi_header.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
 // Kestrode's procedures driven through the scripted boxes and dialog: the command-line path, the
 // dialog loop (pick, pick, cancel; a failing dialog), and the real dialog's options.
-#include "viewer.h"
+#include "midi_header/viewer.h"
 
-#include "testing.h"
+#include "runtime/testing.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -1,7 +1,7 @@
 // Progression's window: its design, the listing on the button and the list's layout.
-#include "form_main.h"
+#include "progression/form_main.h"
 
-#include "dialogs.h"
+#include "runtime/dialogs.h"
 
 namespace progression {
 

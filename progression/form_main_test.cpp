@@ -1,8 +1,8 @@
 // Progression's window driven headless: its design, listing by the button and by Enter, the
 // refusals at the 32-bit limits, two billion terms, and the list's layout.
-#include "form_main.h"
+#include "progression/form_main.h"
 
-#include "testing.h"
+#include "runtime/testing.h"
 
 #include <QAccessible>
 #include <QAbstractScrollArea>

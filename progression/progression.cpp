@@ -1,8 +1,8 @@
 // The terms of an arithmetic progression of 32-bit whole numbers, checked before they are listed.
-#include "progression.h"
+#include "progression/progression.h"
 
-#include "numbers.h"
-#include "runtime_error.h"
+#include "runtime/numbers.h"
+#include "runtime/runtime_error.h"
 
 #include <limits>
 

@@ -1,5 +1,5 @@
 // Tests of the progression's reading, its 32-bit limits and its terms.
-#include "progression.h"
+#include "progression/progression.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Nadelix's window: its design, and the drop that renames the files with the rules it shows.
-#include "form_main.h"
+#include "renamer/form_main.h"
 
-#include "dialogs.h"
-#include "rename_files.h"
+#include "runtime/dialogs.h"
+#include "renamer/rename_files.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 // Nadelix's window: five name rules and a letter-case choice; files dropped on it are renamed.
 #pragma once
 
-#include "form.h"
-#include "rename_rules.h"
+#include "runtime/form.h"
+#include "renamer/rename_rules.h"
 
 #include <optional>
 

@@ -1,8 +1,8 @@
 // Nadelix's window driven headless: its design, the drag effect, and drops over real files that
 // read the rules from the controls and report what could not be renamed.
-#include "form_main.h"
+#include "renamer/form_main.h"
 
-#include "testing.h"
+#include "runtime/testing.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -18,7 +18,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "test_printing.h"
+#include "runtime/test_printing.h"
 
 #include <algorithm>
 #include <cmath>

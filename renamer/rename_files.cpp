@@ -1,7 +1,7 @@
 // The renaming of one drop over the safe rename of the runtime.
-#include "rename_files.h"
+#include "renamer/rename_files.h"
 
-#include "safe_file.h"
+#include "runtime/safe_file.h"
 
 #include <QFile>
 #include <QHash>

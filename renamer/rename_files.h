@@ -2,7 +2,7 @@
 // never replacing anything, and each one's outcome comes back for the window to report.
 #pragma once
 
-#include "rename_rules.h"
+#include "renamer/rename_rules.h"
 
 #include <QString>
 #include <QStringList>

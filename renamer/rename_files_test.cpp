@@ -1,6 +1,6 @@
 // Tests of the renaming of a drop over real files in a temporary folder: list order, own folders,
 // taken names, invalid names, case changes, folders, and failures that leave everything in place.
-#include "rename_files.h"
+#include "renamer/rename_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "test_printing.h"
+#include "runtime/test_printing.h"
 
 #include <sys/mount.h>
 #include <cerrno>

@@ -1,8 +1,8 @@
 // The name rules of the batch renamer, over names as UTF-16 text.
-#include "rename_rules.h"
+#include "renamer/rename_rules.h"
 
-#include "numbers.h"
-#include "runtime_error.h"
+#include "runtime/numbers.h"
+#include "runtime/runtime_error.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 // Tests of the name rules: each rule alone, their order, the counts as typed, the letter case.
-#include "rename_rules.h"
+#include "renamer/rename_rules.h"
 
 #include <gtest/gtest.h>
 
-#include "test_printing.h"
+#include "runtime/test_printing.h"
 
 namespace nadelix {
 namespace {

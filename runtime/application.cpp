@@ -1,8 +1,8 @@
 // Start-up of a program (locale, fonts, translation), End, and the guard around user handlers.
-#include "application.h"
+#include "runtime/application.h"
 
-#include "dialogs.h"
-#include "runtime_error.h"
+#include "runtime/dialogs.h"
+#include "runtime/runtime_error.h"
 
 #include <QApplication>
 #include <QFont>

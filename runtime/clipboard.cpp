@@ -1,6 +1,6 @@
 // The system clipboard over QClipboard: the bitmap test from the offered formats alone, the
 // picture, clearing, and a count of the changes Qt reports.
-#include "clipboard.h"
+#include "runtime/clipboard.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>

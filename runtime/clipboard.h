@@ -5,7 +5,7 @@
 // asks only which formats are offered and never moves picture data.
 #pragma once
 
-#include "picture.h"
+#include "runtime/picture.h"
 
 #include <QtGlobal>
 

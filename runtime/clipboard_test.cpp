@@ -1,8 +1,8 @@
 // Tests of the clipboard and of saving its picture as BMP: headless against the process's own
 // clipboard, and (the X11 cases, run under scripts/with-xvfb) against xclip on a real X server.
-#include "clipboard.h"
+#include "runtime/clipboard.h"
 
-#include "picture.h"
+#include "runtime/picture.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -1,8 +1,8 @@
 // The system code page: strict conversion through glibc's iconv, with fast paths for UTF-8 and,
 // by tables made from iconv's own mapping, for decoding and checking CP932.
-#include "codepage.h"
+#include "runtime/codepage.h"
 
-#include "utf8_check.h"
+#include "runtime/utf8_check.h"
 
 #include <iconv.h>
 #include <langinfo.h>

@@ -1,5 +1,5 @@
 // Tests of the code page conversions: strictness, CP932's ASCII-looking trail bytes, round trips.
-#include "codepage.h"
+#include "runtime/codepage.h"
 
 #include <gtest/gtest.h>
 

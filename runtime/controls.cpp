@@ -1,11 +1,11 @@
 // The controls of the form runtime over Qt Widgets.
-#include "controls.h"
+#include "runtime/controls.h"
 
-#include "application.h"
-#include "event_order.h"
-#include "pane_text.h"
-#include "qt_glue.h"
-#include "runtime_error.h"
+#include "runtime/application.h"
+#include "runtime/event_order.h"
+#include "runtime/pane_text.h"
+#include "runtime/qt_glue.h"
+#include "runtime/runtime_error.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

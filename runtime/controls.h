@@ -6,8 +6,8 @@
 // escapes a handler started by the user is reported in a message box instead of ending the program.
 #pragma once
 
-#include "drops.h"
-#include "picture.h"
+#include "runtime/drops.h"
+#include "runtime/picture.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 // The real message box, input box and open-file dialog over QMessageBox, QInputDialog and
 // QFileDialog, and the scripted ones.
-#include "dialogs.h"
+#include "runtime/dialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // Tests of the message and input boxes and the open-file dialog: the script, and the real boxes'
 // Japanese and copying (Kestrode's tests drive the real open-file dialog).
-#include "dialogs.h"
-#include "testing.h"
+#include "runtime/dialogs.h"
+#include "runtime/testing.h"
 
 #include <QAbstractButton>
 #include <QApplication>

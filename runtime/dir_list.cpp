@@ -1,10 +1,10 @@
 // The directory list box over a QTreeWidget: the chain of folders from the root, each one level
 // deeper than the one above, then the current folder's subfolders one level deeper still.
-#include "dir_list.h"
+#include "runtime/dir_list.h"
 
-#include "application.h"
-#include "qt_glue.h"
-#include "runtime_error.h"
+#include "runtime/application.h"
+#include "runtime/qt_glue.h"
+#include "runtime/runtime_error.h"
 
 #include <QCollator>
 #include <QDir>

@@ -1,8 +1,8 @@
 // Tests of the directory list box over a temporary folder tree, driven headless.
-#include "dir_list.h"
+#include "runtime/dir_list.h"
 
-#include "form.h"
-#include "testing.h"
+#include "runtime/form.h"
+#include "runtime/testing.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 // Drops of files: Qt's drag events turned into the drag-over and drop events of a window or label.
-#include "drops.h"
+#include "runtime/drops.h"
 
-#include "application.h"
-#include "controls.h"
-#include "qt_glue.h"
+#include "runtime/application.h"
+#include "runtime/controls.h"
+#include "runtime/qt_glue.h"
 
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>

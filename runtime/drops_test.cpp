@@ -1,6 +1,6 @@
 // Tests of drops of files onto windows and labels, through Qt's own drag events.
-#include "form.h"
-#include "testing.h"
+#include "runtime/form.h"
+#include "runtime/testing.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>

@@ -1,7 +1,7 @@
 // The application's live windows and the delivery of their held key releases.
-#include "event_order.h"
+#include "runtime/event_order.h"
 
-#include "form.h"
+#include "runtime/form.h"
 
 #include <QCoreApplication>
 #include <QObject>

@@ -1,12 +1,12 @@
 // A window of the form runtime over QMainWindow: design, lifecycle, focus, keys and menus.
-#include "form.h"
+#include "runtime/form.h"
 
-#include "application.h"
-#include "event_order.h"
-#include "key_codes.h"
-#include "label_places.h"
-#include "qt_glue.h"
-#include "runtime_error.h"
+#include "runtime/application.h"
+#include "runtime/event_order.h"
+#include "runtime/key_codes.h"
+#include "runtime/label_places.h"
+#include "runtime/qt_glue.h"
+#include "runtime/runtime_error.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -5,9 +5,9 @@
 // first Resize; closing the window by any means runs Unload once.
 #pragma once
 
-#include "controls.h"
-#include "key_releases.h"
-#include "runtime_error.h"
+#include "runtime/controls.h"
+#include "runtime/key_releases.h"
+#include "runtime/runtime_error.h"
 
 #include <QMargins>
 #include <QRect>

@@ -1,8 +1,8 @@
 // Tests of the form engine's promises, driven headless on the offscreen platform.
-#include "form.h"
-#include "application.h"
-#include "key_codes.h"
-#include "testing.h"
+#include "runtime/form.h"
+#include "runtime/application.h"
+#include "runtime/key_codes.h"
+#include "runtime/testing.h"
 
 #include <QAccessible>
 #include <QAction>

@@ -1,9 +1,9 @@
 // The grid control over a QTableView: the texts in a small model of its own, the fixed row and
 // column as the view's headers.
-#include "grid.h"
+#include "runtime/grid.h"
 
-#include "qt_glue.h"
-#include "runtime_error.h"
+#include "runtime/qt_glue.h"
+#include "runtime/runtime_error.h"
 
 #include <QAbstractTableModel>
 #include <QAccessible>

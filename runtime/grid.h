@@ -16,7 +16,7 @@
 // them has returned, so rewriting every cell of a long table costs only the writes themselves.
 #pragma once
 
-#include "controls.h"
+#include "runtime/controls.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
 // Tests of the grid control, headless: cells written through Row, Col and Text, the counts and
 // their limits, the fixed row and column as the view's headers, the view following the current
 // cell, the user's moves, copying and the row heights.
-#include "grid.h"
+#include "runtime/grid.h"
 
-#include "form.h"
-#include "testing.h"
+#include "runtime/form.h"
+#include "runtime/testing.h"
 
 #include <QAbstractItemModel>
 #include <QAccessible>
@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "test_printing.h"
+#include "runtime/test_printing.h"
 
 #include <functional>
 #include <ostream>

@@ -1,5 +1,5 @@
 // Key codes by physical key: the US and the Japanese keyboard's tables, and Qt's keys as a fallback.
-#include "key_codes.h"
+#include "runtime/key_codes.h"
 
 #include <QList>
 #include <Qt>

@@ -1,5 +1,5 @@
 // Key codes by physical key on the US and the Japanese keyboard, and the layout the X server names.
-#include "key_codes.h"
+#include "runtime/key_codes.h"
 
 #include <QByteArray>
 

@@ -1,5 +1,5 @@
 // Held-back key releases paired with the presses of a repeat by their server time.
-#include "key_releases.h"
+#include "runtime/key_releases.h"
 
 #include <algorithm>
 

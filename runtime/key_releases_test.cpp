@@ -1,5 +1,5 @@
 // Held key releases against the presses that follow them, by server time.
-#include "key_releases.h"
+#include "runtime/key_releases.h"
 
 #include <gtest/gtest.h>
 

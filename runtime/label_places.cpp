@@ -1,5 +1,5 @@
 // The choice of the label that names a control for a screen reader, by places alone.
-#include "label_places.h"
+#include "runtime/label_places.h"
 
 namespace rt {
 

@@ -1,5 +1,5 @@
 // Tests of the choice of the label that names a control for a screen reader, by places.
-#include "label_places.h"
+#include "runtime/label_places.h"
 
 #include <gtest/gtest.h>
 

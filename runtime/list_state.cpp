@@ -1,5 +1,5 @@
 // The rows in view, the current row and the selection of a long list, and the scroll bar's units.
-#include "list_state.h"
+#include "runtime/list_state.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // Tests of a long list's rows in view, current row and selection, and of the scroll bar's units.
-#include "list_state.h"
+#include "runtime/list_state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Reading numbers from text, writing them in general form, and the rounding integer conversions.
-#include "numbers.h"
+#include "runtime/numbers.h"
 
-#include "runtime_error.h"
+#include "runtime/runtime_error.h"
 
 #include <locale.h>
 #include <cerrno>

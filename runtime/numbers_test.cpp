@@ -1,7 +1,7 @@
 // Tests of reading and writing numbers as text and of the rounding integer conversions.
-#include "numbers.h"
+#include "runtime/numbers.h"
 
-#include "runtime_error.h"
+#include "runtime/runtime_error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // A multi-line text box's text in the program's count and the document's: line breaks, positions
 // and the span a new text changes.
-#include "pane_text.h"
+#include "runtime/pane_text.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // Tests of a multi-line box's text as the program and the document count it.
-#include "pane_text.h"
+#include "runtime/pane_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Pictures: loading by file name whatever the content's format, their size in twips, and saving
 // as a Windows BMP file that never replaces one.
-#include "picture.h"
+#include "runtime/picture.h"
 
-#include "controls.h"
-#include "picture_rows.h"
-#include "runtime_error.h"
+#include "runtime/controls.h"
+#include "runtime/picture_rows.h"
+#include "runtime/runtime_error.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,7 +1,7 @@
 // A picture as the programs hold it: loaded from a file, shown in a picture box, saved as BMP.
 #pragma once
 
-#include "safe_file.h"
+#include "runtime/safe_file.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 // The top rows of a PNG or BMP file as a file of their own. Both formats store the picture row by
 // row, and a row depends on no row below it (a PNG filter looks only at the row above), so a file
 // with the same headers, a smaller height and only those rows' data decodes to exactly those rows.
-#include "picture_rows.h"
+#include "runtime/picture_rows.h"
 
 #include <QIODevice>
 

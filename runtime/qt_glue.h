@@ -1,7 +1,7 @@
 // Inside the runtime only: the runtime's values turned into Qt's and back.
 #pragma once
 
-#include "controls.h"
+#include "runtime/controls.h"
 
 #include <QFont>
 

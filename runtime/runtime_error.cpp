@@ -1,5 +1,5 @@
 // Texts of the run-time errors and the resume-next statement runner.
-#include "runtime_error.h"
+#include "runtime/runtime_error.h"
 
 namespace rt {
 

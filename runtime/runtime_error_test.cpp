@@ -1,5 +1,5 @@
 // Tests of the run-time error and of resume-next handling.
-#include "runtime_error.h"
+#include "runtime/runtime_error.h"
 
 #include <gtest/gtest.h>
 

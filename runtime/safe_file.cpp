@@ -1,6 +1,6 @@
 // Safe file operations over the POSIX calls: no replaced file, no empty or half-written file, no
 // file that loses its owner, links or attributes by a rewrite, and nothing left behind by a kill.
-#include "safe_file.h"
+#include "runtime/safe_file.h"
 
 #include <QFile>
 

@@ -1,5 +1,5 @@
 // Tests of the safe file operations over real files in a temporary folder.
-#include "safe_file.h"
+#include "runtime/safe_file.h"
 
 #include <QDir>
 #include <QFile>

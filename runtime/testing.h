@@ -2,8 +2,8 @@
 // real X server the tools that drive it.
 #pragma once
 
-#include "dialogs.h"
-#include "form.h"
+#include "runtime/dialogs.h"
+#include "runtime/form.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -2,7 +2,7 @@
 // look-ups of their halves; a pair that cannot occur in valid UTF-8 leaves an error bit. Two
 // continuation bytes in a row are an error unless a three- or four-byte lead stands two or three
 // bytes before. Without AVX2 the bytes are checked one character at a time.
-#include "utf8_check.h"
+#include "runtime/utf8_check.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Tests of the fast UTF-8 check against the check one character at a time: every lead with every
 // second byte, at the start, across a 32-byte block edge and cut short at the end, and random texts.
-#include "utf8_check.h"
+#include "runtime/utf8_check.h"
 
 #include <QByteArray>
 

@@ -1,12 +1,12 @@
 // The virtual list box: a scroll area that paints only the rows in view and keeps its selection
 // as ranges, so that its cost does not grow with the number of rows.
-#include "virtual_list.h"
+#include "runtime/virtual_list.h"
 
-#include "application.h"
-#include "dialogs.h"
-#include "list_state.h"
-#include "qt_glue.h"
-#include "runtime_error.h"
+#include "runtime/application.h"
+#include "runtime/dialogs.h"
+#include "runtime/list_state.h"
+#include "runtime/qt_glue.h"
+#include "runtime/runtime_error.h"
 
 #include <QAbstractScrollArea>
 #include <QAccessible>

@@ -8,8 +8,8 @@
 // Ctrl+A selects everything and Ctrl+C copies the selected rows' texts, one per line.
 #pragma once
 
-#include "controls.h"
-#include "list_state.h"
+#include "runtime/controls.h"
+#include "runtime/list_state.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 // Tests of the virtual list box: its look beside a list widget, and selection, keys, mouse,
 // wheel, scroll bar, copying and what a screen reader sees over as many as 2,147,483,647 rows.
-#include "virtual_list.h"
+#include "runtime/virtual_list.h"
 
-#include "form.h"
-#include "testing.h"
+#include "runtime/form.h"
+#include "runtime/testing.h"
 
 #include <QAccessible>
 #include <QApplication>

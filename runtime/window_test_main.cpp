@@ -1,8 +1,8 @@
 // The main of every headless window test: an offscreen application set up as the programs'
 // own, with scripted boxes and an End that only counts.
-#include "testing.h"
+#include "runtime/testing.h"
 
-#include "application.h"
+#include "runtime/application.h"
 
 #include <QApplication>
 #include <QFile>

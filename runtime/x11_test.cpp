@@ -1,9 +1,9 @@
 // The runtime against a real X server (run under scripts/with-xvfb): real key events with
 // auto-repeat and Shift from xdotool, and a message box's Ctrl+C read back with xclip.
-#include "application.h"
-#include "dialogs.h"
-#include "form.h"
-#include "testing.h"
+#include "runtime/application.h"
+#include "runtime/dialogs.h"
+#include "runtime/form.h"
+#include "runtime/testing.h"
 
 #include <QApplication>
 #include <QMainWindow>

@@ -1,6 +1,6 @@
 // Speed of the kana table translation on mixed Japanese text, against searching the table for each character.
-#include "kana_tables.h"
-#include "translate.h"
+#include "kana_convert/kana_tables.h"
+#include "kana_convert/translate.h"
 
 #include <benchmark/benchmark.h>
 

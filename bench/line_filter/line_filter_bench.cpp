@@ -2,7 +2,7 @@
 // run over one file exactly as a drop does (read, check, filter, atomic rewrite).
 //   line_filter_bench generate FILE MEGABYTES SEARCH    lines with SEARCH in about 3 % of them
 //   line_filter_bench filter FILE SEARCH exact|blind utf8|cp932
-#include "filter_files.h"
+#include "line_filter/filter_files.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 // Times the renaming of one drop of many files beside a plain C loop of renameat2 calls that
 // gives the same files the same new names, and prints both with their ratio (and a RATIO line).
 //   renamer_bench WORK_FOLDER [FILES] [ROUNDS]
-#include "rename_files.h"
+#include "renamer/rename_files.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,8 +1,8 @@
 // Morivex's window: its design, its menus, the two modes, the caption translation and the About box.
-#include "form_main.h"
+#include "kana_convert/morivex/form_main.h"
 
-#include "dialogs.h"
-#include "translate.h"
+#include "runtime/dialogs.h"
+#include "kana_convert/translate.h"
 
 namespace morivex {
 

@@ -2,8 +2,8 @@
 // commands translate the window's own caption too.
 #pragma once
 
-#include "modes.h"
-#include "two_pane_form.h"
+#include "kana_convert/morivex/modes.h"
+#include "kana_convert/two_pane_form.h"
 
 namespace morivex {
 

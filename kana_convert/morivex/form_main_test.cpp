@@ -1,10 +1,10 @@
 // Morivex's window driven headless: its design and modes, the caption that every command
 // translates, the About box, and the automatic mode with the caption.
-#include "form_main.h"
+#include "kana_convert/morivex/form_main.h"
 
-#include "kana_tables.h"
-#include "testing.h"
-#include "translate.h"
+#include "kana_convert/kana_tables.h"
+#include "runtime/testing.h"
+#include "kana_convert/translate.h"
 
 #include <QAccessible>
 #include <QAction>

@@ -1,5 +1,5 @@
 // The About box's text.
-#include "modes.h"
+#include "kana_convert/morivex/modes.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 // Morivex's two modes (their tables and pane titles) and the text of its About box.
 #pragma once
 
-#include "kana_tables.h"
+#include "kana_convert/kana_tables.h"
 
 #include <QString>
 #include <QStringView>

@@ -1,8 +1,8 @@
 // Tests of Morivex's mode tables (what each mode does to a text, both ways) and of the About text.
-#include "modes.h"
+#include "kana_convert/morivex/modes.h"
 
-#include "kana_tables.h"
-#include "translate.h"
+#include "kana_convert/kana_tables.h"
+#include "kana_convert/translate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Tamuzel's window: its design, its menus and its fixed table pair.
-#include "form_main.h"
+#include "kana_convert/tamuzel/form_main.h"
 
-#include "kana_tables.h"
+#include "kana_convert/kana_tables.h"
 
 namespace tamuzel {
 

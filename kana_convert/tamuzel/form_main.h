@@ -1,7 +1,7 @@
 // Tamuzel's window: the two-pane converter between Japanese and the play language タムゼル語.
 #pragma once
 
-#include "two_pane_form.h"
+#include "kana_convert/two_pane_form.h"
 
 namespace tamuzel {
 

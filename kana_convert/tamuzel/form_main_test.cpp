@@ -1,10 +1,10 @@
 // Tamuzel's window driven headless: its design, the three ways to each command, the automatic
 // mode and its guard, composing with an input method, the layout and the exit.
-#include "form_main.h"
+#include "kana_convert/tamuzel/form_main.h"
 
-#include "kana_tables.h"
-#include "testing.h"
-#include "translate.h"
+#include "kana_convert/kana_tables.h"
+#include "runtime/testing.h"
+#include "kana_convert/translate.h"
 
 #include <QAccessible>
 #include <QAction>
