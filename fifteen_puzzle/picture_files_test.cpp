@@ -27,6 +27,17 @@ namespace {
 
 using rt::testing::Boxes;
 
+// Shows the window started in `folder`, as Slidora is started where its pictures are; any box it
+// shows is a failure.
+void ShowIn(const QTemporaryDir& folder, FormMain& form) {
+  Boxes().Clear();
+  const QString previous = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(folder.path()));
+  form.Show();
+  QDir::setCurrent(previous);
+  for (const auto& box : Boxes().History()) ADD_FAILURE() << box.prompt.toStdString();
+}
+
 constexpr int kWidth = 5;  // odd, so rows need their padding
 constexpr int kHeight = 3;
 
@@ -217,13 +228,8 @@ TEST(PictureFiles, EveryCommonKindOfBitmapAndPngAndJpegUnderTheSameNames) {
   write(jpeg);
   ASSERT_EQ(expected.size(), 15u);
 
-  Boxes().Clear();
-  const QString previous = QDir::currentPath();
-  ASSERT_TRUE(QDir::setCurrent(folder.path()));
   FormMain form;
-  form.Show();
-  QDir::setCurrent(previous);
-  for (const auto& box : Boxes().History()) ADD_FAILURE() << box.prompt.toStdString();
+  ShowIn(folder, form);
   ASSERT_TRUE(form.IsLoaded());
   for (int i = 0; i < kTiles; ++i) {
     SCOPED_TRACE(i < 13 ? kinds[i].name : i == 13 ? "PNG" : "JPEG");
@@ -392,13 +398,8 @@ TEST(PictureFiles, EveryTileOfLargePicturesHoldsWhatItShows) {
   ASSERT_TRUE(folder.isValid());
   for (int i = 0; i < kTiles; ++i) Written(folder, TileFileName(i), files[i].bytes);
 
-  Boxes().Clear();
-  const QString previous = QDir::currentPath();
-  ASSERT_TRUE(QDir::setCurrent(folder.path()));
   FormMain form;
-  form.Show();
-  QDir::setCurrent(previous);
-  for (const auto& box : Boxes().History()) ADD_FAILURE() << box.prompt.toStdString();
+  ShowIn(folder, form);
   ASSERT_TRUE(form.IsLoaded());
   for (int i = 0; i < kTiles; ++i) {
     SCOPED_TRACE(files[i].what.toStdString());

@@ -6,6 +6,8 @@
 #   strikel_raw_drop_end_to_end_test.sh PATH_TO_STRIKEL PATH_TO_DRAG_SOURCE_TOOL   (inside scripts/with-xvfb)
 # shellcheck source=scripts/e2e_lib.sh
 . "${SUITE_E2E_LIB:?run this under scripts/with-xvfb}"
+# shellcheck source=line_filter/strikel_e2e_lib.sh
+. "$(dirname "$0")/strikel_e2e_lib.sh"
 set -euo pipefail
 app=$1
 drag_source=$2
@@ -19,20 +21,12 @@ printf 'ab1\r\nlook-alike\r\n' >"$look_alike"
 printf 'ab1\r\nvictim\r\n' >"$work/vic.txt"
 printf 'ab1\r\nxy\r\n' >"$work/ok.txt"
 
-start_program "$app"
-wid=$(find_window '^Strikel$')
-# Out of the way of the drag source, which sits at the screen's top left corner.
-xdotool windowmove --sync "$wid" 300 300
-xdotool windowfocus --sync "$wid"
-sleep 0.3
-xdotool type --delay 40 'ab'  # the focus starts in the search box
+start_strikel "$app" ab
 
 start_drag_source "$drag_source" /dev/null --uri-list \
   "file://$work/a%FFb.txt" "file://$work/vic.txt%00junk" "file://$work/ok.txt"
 
-# The drop area: Label1 at (120, 1920) twips, 4455 x 1095, is 8, 128 and 297 x 73 pixels.
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-drag_from_source $((X + 8 + 148)) $((Y + 128 + 33))
+drop_on_strikel
 
 hex() { od -An -tx1 "$1"; }
 for _ in $(seq 100); do
