@@ -2,7 +2,7 @@
 // clipboard does.
 #pragma once
 
-#include "runtime/safe_file.h"
+#include "runtime/core/safe_file.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
 // Vornick's window: its design, the folder list that fills it, and the capture on every tick.
 #include "clip_capture/form_main.h"
 
-#include "runtime/clipboard.h"
-#include "runtime/dialogs.h"
-#include "runtime/picture.h"
+#include "runtime/forms/clipboard.h"
+#include "runtime/forms/dialogs.h"
+#include "runtime/forms/picture.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "clip_capture/capture_rules.h"
-#include "runtime/dir_list.h"
-#include "runtime/form.h"
+#include "runtime/forms/dir_list.h"
+#include "runtime/forms/form.h"
 
 namespace vornick {
 

@@ -2,8 +2,8 @@
 // folder list filling the window, captures on the tick, and the failure message.
 #include "clip_capture/form_main.h"
 
-#include "runtime/clipboard.h"
-#include "runtime/testing.h"
+#include "runtime/forms/clipboard.h"
+#include "runtime/testing/testing.h"
 
 #include <QAccessible>
 #include <QApplication>

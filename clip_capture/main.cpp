@@ -1,5 +1,5 @@
 // Vornick: saves every bitmap copied to the clipboard as SS001.bmp, SS002.bmp, ... in a folder.
-#include "runtime/application.h"
+#include "runtime/forms/application.h"
 #include "clip_capture/form_main.h"
 
 int main(int argc, char** argv) {

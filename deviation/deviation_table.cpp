@@ -2,8 +2,8 @@
 // keeps its squares within the double range.
 #include "deviation/deviation_table.h"
 
-#include "runtime/numbers.h"
-#include "runtime/runtime_error.h"
+#include "runtime/core/numbers.h"
+#include "runtime/core/runtime_error.h"
 
 #include <algorithm>
 #include <cmath>

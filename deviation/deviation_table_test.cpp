@@ -2,13 +2,13 @@
 // the refusals that keep "inf" and "nan" away, and precision with a large common offset.
 #include "deviation/deviation_table.h"
 
-#include "runtime/numbers.h"
+#include "runtime/core/numbers.h"
 
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
-#include "runtime/test_printing.h"
+#include "runtime/testing/test_printing.h"
 
 #include <cmath>
 #include <ostream>

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "deviation/deviation_table.h"
-#include "runtime/form.h"
-#include "runtime/grid.h"
+#include "runtime/forms/form.h"
+#include "runtime/forms/grid.h"
 
 #include <vector>
 

@@ -2,8 +2,8 @@
 // rule, refused numbers, the aligned statistics labels and the table that follows the samples.
 #include "deviation/form_main.h"
 
-#include "runtime/numbers.h"
-#include "runtime/testing.h"
+#include "runtime/core/numbers.h"
+#include "runtime/testing/testing.h"
 
 #include <QAbstractItemModel>
 #include <QAccessible>
@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/test_printing.h"
+#include "runtime/testing/test_printing.h"
 
 #include <ostream>
 #include <utility>

@@ -1,5 +1,5 @@
 // Deviation: collects named numbers and shows their statistics and deviation scores (偏差値).
-#include "runtime/application.h"
+#include "runtime/forms/application.h"
 #include "deviation/form_main.h"
 
 int main(int argc, char** argv) {

@@ -1,7 +1,7 @@
 // Pelvaro's coefficient entry window: one text box for each coefficient and constant term.
 #pragma once
 
-#include "runtime/form.h"
+#include "runtime/forms/form.h"
 
 namespace pelvaro {
 

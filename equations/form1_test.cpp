@@ -3,7 +3,7 @@
 #include "equations/form1.h"
 
 #include "equations/module1.h"
-#include "runtime/testing.h"
+#include "runtime/testing/testing.h"
 
 #include <QAccessible>
 #include <QApplication>

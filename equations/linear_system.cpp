@@ -1,8 +1,8 @@
 // The system's size, its augmented matrix, its letters and the text of its solution.
 #include "equations/linear_system.h"
 
-#include "runtime/numbers.h"
-#include "runtime/runtime_error.h"
+#include "runtime/core/numbers.h"
+#include "runtime/core/runtime_error.h"
 
 #include <limits>
 

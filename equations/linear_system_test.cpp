@@ -1,7 +1,7 @@
 // Tests of the system's size, matrix, letters, box numbers and result text.
 #include "equations/linear_system.h"
 
-#include "runtime/runtime_error.h"
+#include "runtime/core/runtime_error.h"
 
 #include <cmath>
 #include <optional>

@@ -1,5 +1,5 @@
 // Pelvaro: solves systems of linear equations in 2 to 10 unknowns, one after another.
-#include "runtime/application.h"
+#include "runtime/forms/application.h"
 #include "equations/module1.h"
 
 int main(int argc, char** argv) {

@@ -2,7 +2,7 @@
 // the accepted ones, singular and solved systems, and new systems after Yes.
 #include "equations/module1.h"
 
-#include "runtime/testing.h"
+#include "runtime/testing/testing.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,7 +1,7 @@
 // Slidora's board: the start layout and the rule that slides a tile beside the empty cell into it.
 #include "fifteen_puzzle/board.h"
 
-#include "runtime/numbers.h"
+#include "runtime/core/numbers.h"
 
 namespace slidora {
 

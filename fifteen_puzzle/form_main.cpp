@@ -2,10 +2,10 @@
 // a clicked tile into the empty cell beside it.
 #include "fifteen_puzzle/form_main.h"
 
-#include "runtime/application.h"
-#include "runtime/dialogs.h"
-#include "runtime/numbers.h"
-#include "runtime/runtime_error.h"
+#include "runtime/forms/application.h"
+#include "runtime/forms/dialogs.h"
+#include "runtime/core/numbers.h"
+#include "runtime/core/runtime_error.h"
 
 #include <QDir>
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "fifteen_puzzle/board.h"
-#include "runtime/form.h"
+#include "runtime/forms/form.h"
 #include "fifteen_puzzle/tile_pictures.h"
 
 #include <cstdint>

@@ -2,8 +2,8 @@
 // folder, the window fitted and centred, slides by every mouse button, and the missing pictures.
 #include "fifteen_puzzle/form_main.h"
 
-#include "runtime/application.h"
-#include "runtime/testing.h"
+#include "runtime/forms/application.h"
+#include "runtime/testing/testing.h"
 
 #include <QAccessible>
 #include <QDir>

@@ -1,5 +1,5 @@
 // Slidora: the sliding fifteen puzzle with the pictures 1.bmp to 15.bmp of the current folder.
-#include "runtime/application.h"
+#include "runtime/forms/application.h"
 #include "fifteen_puzzle/form_main.h"
 
 int main(int argc, char** argv) {

@@ -4,10 +4,10 @@
 // far larger than a tile, of which a tile keeps only what it shows.
 #include "fifteen_puzzle/form_main.h"
 
-#include "runtime/picture.h"
-#include "runtime/picture_rows.h"
-#include "runtime/runtime_error.h"
-#include "runtime/testing.h"
+#include "runtime/forms/picture.h"
+#include "runtime/forms/picture_rows.h"
+#include "runtime/core/runtime_error.h"
+#include "runtime/testing/testing.h"
 
 #include <QBuffer>
 #include <QDir>

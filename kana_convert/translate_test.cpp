@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/test_printing.h"
+#include "runtime/testing/test_printing.h"
 
 #include <QString>
 

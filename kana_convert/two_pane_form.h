@@ -2,7 +2,7 @@
 // reverse commands, the automatic mode, the layout and the exit.
 #pragma once
 
-#include "runtime/form.h"
+#include "runtime/forms/form.h"
 
 #include <QString>
 #include <QStringView>

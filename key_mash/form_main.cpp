@@ -2,7 +2,7 @@
 // shows the rate and returns to waiting.
 #include "key_mash/form_main.h"
 
-#include "runtime/dialogs.h"
+#include "runtime/forms/dialogs.h"
 
 #include <chrono>
 

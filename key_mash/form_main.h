@@ -1,7 +1,7 @@
 // Kuvomi's window: no controls, only its caption, its keys and the ten-second timer.
 #pragma once
 
-#include "runtime/form.h"
+#include "runtime/forms/form.h"
 #include "key_mash/mash_counter.h"
 
 #include <cstdint>

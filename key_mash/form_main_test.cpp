@@ -2,7 +2,7 @@
 // other keys, the result box shown from the tick, and the return to waiting.
 #include "key_mash/form_main.h"
 
-#include "runtime/testing.h"
+#include "runtime/testing/testing.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,5 +1,5 @@
 // Kuvomi: measures how fast one key can be hit over ten seconds.
-#include "runtime/application.h"
+#include "runtime/forms/application.h"
 #include "key_mash/form_main.h"
 
 int main(int argc, char** argv) {

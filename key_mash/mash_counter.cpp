@@ -1,7 +1,7 @@
 // Kuvomi's measurement: starting on a key-down, counting the releases of that key, the result text.
 #include "key_mash/mash_counter.h"
 
-#include "runtime/numbers.h"
+#include "runtime/core/numbers.h"
 
 #include <algorithm>
 #include <limits>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "line_filter/line_filter.h"
-#include "runtime/safe_file.h"
+#include "runtime/core/safe_file.h"
 
 #include <QString>
 #include <QStringList>

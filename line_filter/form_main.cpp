@@ -1,7 +1,7 @@
 // Strikel's window: its design, and the drop that runs the filter over the dropped files.
 #include "line_filter/form_main.h"
 
-#include "runtime/dialogs.h"
+#include "runtime/forms/dialogs.h"
 #include "line_filter/filter_files.h"
 
 namespace strikel {

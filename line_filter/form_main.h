@@ -1,7 +1,7 @@
 // Strikel's window: the search text, the line break, the two options and the drop area.
 #pragma once
 
-#include "runtime/form.h"
+#include "runtime/forms/form.h"
 
 #include <QString>
 

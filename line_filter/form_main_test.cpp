@@ -2,7 +2,7 @@
 // drops of real files with the one box that follows them.
 #include "line_filter/form_main.h"
 
-#include "runtime/testing.h"
+#include "runtime/testing/testing.h"
 
 #include <QAccessible>
 #include <QApplication>

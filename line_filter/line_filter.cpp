@@ -13,7 +13,7 @@
 //   "anchor"), so only the bytes around the places where an anchor occurs need a closer look.
 #include "line_filter/line_filter.h"
 
-#include "runtime/utf8_check.h"
+#include "runtime/core/utf8_check.h"
 
 #include <QChar>
 #include <QStringList>

@@ -1,8 +1,8 @@
 // Strikel's filter: removes from a text every line that contains a search text (QtCore only).
 #pragma once
 
-#include "runtime/codepage.h"
-#include "runtime/safe_file.h"
+#include "runtime/core/codepage.h"
+#include "runtime/core/safe_file.h"
 
 #include <QByteArray>
 #include <QString>

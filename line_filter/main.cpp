@@ -1,5 +1,5 @@
 // Strikel: removes from the text files dropped on it every line that contains a given text.
-#include "runtime/application.h"
+#include "runtime/forms/application.h"
 #include "line_filter/form_main.h"
 
 int main(int argc, char** argv) {

@@ -1,5 +1,5 @@
 // Kestrode: shows the header chunk of a Standard MIDI File in a message box.
-#include "runtime/application.h"
+#include "runtime/forms/application.h"
 #include "midi_header/viewer.h"
 
 int main(int argc, char** argv) {

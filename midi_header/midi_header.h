@@ -2,7 +2,7 @@
 // Kestrode shows for it (QtCore only).
 #pragma once
 
-#include "runtime/codepage.h"
+#include "runtime/core/codepage.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -2,7 +2,7 @@
 // There is no window; the dialog and the boxes are the runtime's, and none has an owner window.
 #pragma once
 
-#include "runtime/dialogs.h"
+#include "runtime/forms/dialogs.h"
 
 #include <QByteArray>
 #include <QString>

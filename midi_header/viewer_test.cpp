@@ -2,7 +2,7 @@
 // dialog loop (pick, pick, cancel; a failing dialog), and the real dialog's options.
 #include "midi_header/viewer.h"
 
-#include "runtime/testing.h"
+#include "runtime/testing/testing.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -1,7 +1,7 @@
 // Progression's window: its design, the listing on the button and the list's layout.
 #include "progression/form_main.h"
 
-#include "runtime/dialogs.h"
+#include "runtime/forms/dialogs.h"
 
 namespace progression {
 

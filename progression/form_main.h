@@ -2,9 +2,9 @@
 // terms, a button, and the list of the terms below them.
 #pragma once
 
-#include "runtime/form.h"
+#include "runtime/forms/form.h"
 #include "progression/progression.h"
-#include "runtime/virtual_list.h"
+#include "runtime/forms/virtual_list.h"
 
 namespace progression {
 

@@ -2,7 +2,7 @@
 // refusals at the 32-bit limits, two billion terms, and the list's layout.
 #include "progression/form_main.h"
 
-#include "runtime/testing.h"
+#include "runtime/testing/testing.h"
 
 #include <QAccessible>
 #include <QAbstractScrollArea>

@@ -1,6 +1,6 @@
 // Progression: lists the terms of an arithmetic progression from its first term, common
 // difference and number of terms.
-#include "runtime/application.h"
+#include "runtime/forms/application.h"
 #include "progression/form_main.h"
 
 int main(int argc, char** argv) {

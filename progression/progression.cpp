@@ -1,8 +1,8 @@
 // The terms of an arithmetic progression of 32-bit whole numbers, checked before they are listed.
 #include "progression/progression.h"
 
-#include "runtime/numbers.h"
-#include "runtime/runtime_error.h"
+#include "runtime/core/numbers.h"
+#include "runtime/core/runtime_error.h"
 
 #include <limits>
 

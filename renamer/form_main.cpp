@@ -1,7 +1,7 @@
 // Nadelix's window: its design, and the drop that renames the files with the rules it shows.
 #include "renamer/form_main.h"
 
-#include "runtime/dialogs.h"
+#include "runtime/forms/dialogs.h"
 #include "renamer/rename_files.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Nadelix's window: five name rules and a letter-case choice; files dropped on it are renamed.
 #pragma once
 
-#include "runtime/form.h"
+#include "runtime/forms/form.h"
 #include "renamer/rename_rules.h"
 
 #include <optional>

@@ -2,7 +2,7 @@
 // read the rules from the controls and report what could not be renamed.
 #include "renamer/form_main.h"
 
-#include "runtime/testing.h"
+#include "runtime/testing/testing.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -18,7 +18,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "runtime/test_printing.h"
+#include "runtime/testing/test_printing.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // Nadelix: renames the files dropped on its window by cutting, adding and replacing characters
 // of their names and changing their letter case.
-#include "runtime/application.h"
+#include "runtime/forms/application.h"
 #include "renamer/form_main.h"
 
 int main(int argc, char** argv) {

@@ -1,7 +1,7 @@
 // The renaming of one drop over the safe rename of the runtime.
 #include "renamer/rename_files.h"
 
-#include "runtime/safe_file.h"
+#include "runtime/core/safe_file.h"
 
 #include <QFile>
 #include <QHash>

@@ -11,7 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "runtime/test_printing.h"
+#include "runtime/testing/test_printing.h"
 
 #include <sys/mount.h>
 #include <cerrno>

@@ -1,8 +1,8 @@
 // The name rules of the batch renamer, over names as UTF-16 text.
 #include "renamer/rename_rules.h"
 
-#include "runtime/numbers.h"
-#include "runtime/runtime_error.h"
+#include "runtime/core/numbers.h"
+#include "runtime/core/runtime_error.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Morivex's window: its design, its menus, the two modes, the caption translation and the About box.
 #include "kana_convert/morivex/form_main.h"
 
-#include "runtime/dialogs.h"
+#include "runtime/forms/dialogs.h"
 #include "kana_convert/translate.h"
 
 namespace morivex {

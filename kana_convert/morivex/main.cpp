@@ -1,5 +1,5 @@
 // Morivex: swaps hiragana and katakana, or translates Japanese into the play language タムゼル語 and back.
-#include "runtime/application.h"
+#include "runtime/forms/application.h"
 #include "kana_convert/morivex/form_main.h"
 
 int main(int argc, char** argv) {

@@ -3,7 +3,7 @@
 #include "kana_convert/tamuzel/form_main.h"
 
 #include "kana_convert/kana_tables.h"
-#include "runtime/testing.h"
+#include "runtime/testing/testing.h"
 #include "kana_convert/translate.h"
 
 #include <QAccessible>

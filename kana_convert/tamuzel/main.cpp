@@ -1,5 +1,5 @@
 // Tamuzel: translates Japanese kana into the play language タムゼル語 and back.
-#include "runtime/application.h"
+#include "runtime/forms/application.h"
 #include "kana_convert/tamuzel/form_main.h"
 
 int main(int argc, char** argv) {

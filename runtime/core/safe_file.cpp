@@ -1,0 +1,771 @@
+// Safe file operations over the POSIX calls: no replaced file, no empty or half-written file, no
+// file that loses its owner, links or attributes by a rewrite, and nothing left behind by a kill.
+#include "runtime/core/safe_file.h"
+
+#include <QFile>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace rt {
+
+namespace {
+
+QByteArray Native(const QString& path) { return QFile::encodeName(path); }
+
+// The folder part of a native path, "." for a bare name.
+QByteArray FolderOf(const QByteArray& path) {
+  const qsizetype slash = path.lastIndexOf('/');
+  if (slash < 0) return ".";
+  if (slash == 0) return "/";
+  return path.left(slash);
+}
+
+QByteArray NameOf(const QByteArray& path) { return path.mid(path.lastIndexOf('/') + 1); }
+
+// Closes a descriptor at the end of a scope.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int Get() const { return fd_; }
+  void Reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+  // Closes now and reports the error that close() gave (a network file system reports late
+  // write errors there).
+  int Close() {
+    const int fd = std::exchange(fd_, -1);
+    return ::close(fd) == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_;
+};
+
+int WriteAll(int fd, QByteArrayView bytes) {
+  const char* p = bytes.data();
+  qsizetype left = bytes.size();
+  while (left > 0) {
+    const ssize_t written = ::write(fd, p, static_cast<size_t>(std::min<qsizetype>(left, 1 << 30)));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    p += written;
+    left -= written;
+  }
+  return 0;
+}
+
+// Copies the whole contents of `from` over the start of `to`, both from offset 0 whatever their
+// positions, and gives the number of bytes copied. Returns 0 or the errno.
+int CopyContents(int from, int to, off_t* copied = nullptr) {
+  std::vector<char> buffer(std::size_t{1} << 20);
+  off_t at = 0;
+  for (;;) {
+    const ssize_t got = ::pread(from, buffer.data(), buffer.size(), at);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (got == 0) break;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = ::pwrite(to, buffer.data() + done, static_cast<size_t>(got - done), at + done);
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      done += put;
+    }
+    at += got;
+  }
+  if (copied) *copied = at;
+  return 0;
+}
+
+void SyncFolder(const QByteArray& folder) {
+  const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);  // the data is safe already; a folder that cannot be synced changes nothing
+  ::close(fd);
+}
+
+// The same file under two names: same device, same inode.
+bool SameFile(const QByteArray& a, const QByteArray& b) {
+  struct stat sa, sb;
+  return ::lstat(a.constData(), &sa) == 0 && ::lstat(b.constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+bool IsOpenFile(const QByteArray& path, int fd) {
+  struct stat named, open;
+  return ::lstat(path.constData(), &named) == 0 && ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev &&
+         named.st_ino == open.st_ino;
+}
+
+// The errors of link() that mean the file system takes no second name for a file (FAT, exFAT).
+bool NoHardLinks(int error) { return error == EPERM || error == EOPNOTSUPP || error == EMLINK || error == ENOSYS; }
+
+// The errors of renameat2() that mean the file system does not know RENAME_NOREPLACE.
+bool NoNoReplace(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
+
+std::atomic<bool> namedTemporariesOnly{false};
+
+// Unnamed files need O_TMPFILE of the file system and /proc to link them in by.
+bool UnnamedTemporaries() {
+  static const bool proc = ::access("/proc/self/fd", X_OK) == 0;
+  return proc && !namedTemporariesOnly.load();
+}
+
+QByteArray RandomPart() {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937 engine{std::random_device{}()};
+  std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kLetters) - 2);
+  QByteArray part(6, Qt::Uninitialized);
+  for (char& c : part) c = kLetters[pick(engine)];
+  return part;
+}
+constexpr qsizetype kRandomLength = 6;
+
+// A name made from a file's name and a marker, cut short (at the start of a character) so that
+// the marker and a random part fit within any file system's limit. The marker tells a user who
+// finds one what it was for.
+QByteArray StemFor(const QByteArray& name, const char* marker) {
+  qsizetype keep = std::min<qsizetype>(name.size(), 200);
+  while (keep > 0 && keep < name.size() && (static_cast<uchar>(name[keep]) & 0xC0) == 0x80) --keep;
+  return name.left(keep) + marker;
+}
+// The same, hidden, for a name beside the file.
+QByteArray HiddenStem(const QByteArray& name, const char* marker) { return "." + StemFor(name, marker); }
+// New contents not yet under their name; nothing else ever goes under this marker, so a stale
+// one may go (RemoveStaleTemporaries).
+QByteArray TemporaryStem(const QByteArray& name) { return HiddenStem(name, ".saving-"); }
+
+// A file left by a process that was killed is locked by no one; it has also not changed for a
+// minute, which covers the moment between the creation of a temporary file and its lock.
+constexpr time_t kStaleAfterSeconds = 60;
+
+// Removes the temporary files for `name` in `folder` that this user's processes left when they
+// were killed: on a drive without unnamed files, or in the moment an unnamed one has a name.
+void RemoveStaleTemporaries(const QByteArray& folder, const QByteArray& name) {
+  const QByteArray stem = TemporaryStem(name);
+  DIR* dir = ::opendir(folder.constData());
+  if (!dir) return;
+  const int dirFd = ::dirfd(dir);
+  const time_t now = ::time(nullptr);
+  while (const dirent* entry = ::readdir(dir)) {
+    const qsizetype length = static_cast<qsizetype>(std::strlen(entry->d_name));
+    if (length != stem.size() + kRandomLength || std::memcmp(entry->d_name, stem.constData(), stem.size()) != 0) {
+      continue;
+    }
+    FileDescriptor fd(::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat open, named;
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &open) != 0 || !S_ISREG(open.st_mode) || open.st_uid != ::geteuid() ||
+        open.st_mtime > now - kStaleAfterSeconds || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+      continue;
+    }
+    if (::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == open.st_dev &&
+        named.st_ino == open.st_ino) {
+      ::unlinkat(dirFd, entry->d_name, 0);
+    }
+  }
+  ::closedir(dir);
+}
+
+// A new file in the making: unnamed (O_TMPFILE) until it is linked in, or, where the drive has
+// no unnamed files, under a temporary name that goes again unless the file gets its own. Locked
+// for as long as it is open, so that a later run knows it for a live one.
+class Temp {
+ public:
+  Temp() = default;
+  ~Temp() { Discard(); }
+  Temp(const Temp&) = delete;
+  Temp& operator=(const Temp&) = delete;
+
+  int Fd() const { return fd_; }
+
+  // Opens a new file in `folder` for the file `name` there. Returns 0 or the errno.
+  int Open(const QByteArray& folder, const QByteArray& name) {
+    RemoveStaleTemporaries(folder, name);
+    if (UnnamedTemporaries()) {
+      fd_ = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+      if (fd_ >= 0) {
+        ::flock(fd_, LOCK_EX | LOCK_NB);  // for the moment it has a name (NameForRename)
+        return 0;
+      }
+      // Without O_TMPFILE on this drive (or in this kernel, which sees a folder opened for writing).
+      if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+    }
+    const QByteArray stem = folder + "/" + TemporaryStem(name);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const QByteArray path = stem + RandomPart();
+      const int fd = ::open(path.constData(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd < 0) {
+        if (errno == EEXIST) continue;
+        return errno;
+      }
+      ::flock(fd, LOCK_EX | LOCK_NB);  // a drive without locks only keeps its stale files
+      fd_ = fd;
+      name_ = path;
+      return 0;
+    }
+    return EEXIST;
+  }
+
+  // Gives the file the name `path`, never replacing anything there (EEXIST). Returns 0 or the errno.
+  // An unnamed file is linked in. A named one is linked and its temporary name removed; where
+  // the drive has no hard links, renamed without replacing; where that is refused too, `path`
+  // is created exclusively and filled, which shows a half-written file there for a while.
+  int GiveName(const QByteArray& path) {
+    if (name_.isEmpty()) {
+      const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
+      return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+    }
+    if (::link(name_.constData(), path.constData()) == 0) {
+      if (::unlink(name_.constData()) == 0) {
+        name_.clear();
+        return 0;
+      }
+      // The temporary name cannot go: rather than leave the file a hidden second name, take the
+      // new name back and move the temporary one instead.
+      const int error = errno;
+      if (!IsOpenFile(path, fd_) || ::unlink(path.constData()) != 0) return error;
+    } else if (errno == EEXIST || !NoHardLinks(errno)) {
+      return errno;
+    }
+    if (::renameat2(AT_FDCWD, name_.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE) == 0) {
+      name_.clear();
+      return 0;
+    }
+    if (!NoNoReplace(errno)) return errno;
+    return CreateFilledCopy(path);
+  }
+
+  // Gives the file a free name that begins with `stem`. Returns 0 or the errno.
+  int GiveFreeName(const QByteArray& stem, QByteArray& path) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      path = stem + RandomPart();
+      const int error = GiveName(path);
+      if (error != EEXIST) return error;
+    }
+    return EEXIST;
+  }
+
+  // An unnamed file gets a temporary name, for a rename over another file.
+  int NameForRename(const QByteArray& folder, const QByteArray& name) {
+    if (!name_.isEmpty()) return 0;
+    QByteArray path;
+    if (const int error = GiveFreeName(folder + "/" + TemporaryStem(name), path)) return error;
+    name_ = path;
+    return 0;
+  }
+  const QByteArray& Name() const { return name_; }
+  // The temporary name has been renamed to the file's own.
+  void Named() { name_.clear(); }
+
+  void Discard() {
+    if (!name_.isEmpty()) ::unlink(name_.constData());
+    name_.clear();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int CreateFilledCopy(const QByteArray& path) {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return errno;
+    FileDescriptor out(::open(path.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (out.Get() < 0) return errno;
+    int error = CopyContents(fd_, out.Get());
+    if (!error && ::fchmod(out.Get(), st.st_mode & 07777) != 0) error = errno;
+    if (!error && ::fsync(out.Get()) != 0) error = errno;
+    if (!error) error = out.Close();
+    if (error) ::unlink(path.constData());  // made by us, just now
+    return error;
+  }
+
+  int fd_ = -1;
+  QByteArray name_;  // empty while unnamed, and once the file has its own name
+};
+
+// The names of a file's extended attributes (ACLs among them), or nothing when they cannot be
+// listed. A file system without attributes has none.
+std::optional<std::vector<QByteArray>> AttributeNames(int fd) {
+  for (;;) {
+    const ssize_t size = ::flistxattr(fd, nullptr, 0);
+    if (size < 0) {
+      if (errno == ENOTSUP) return std::vector<QByteArray>();
+      return std::nullopt;
+    }
+    QByteArray list(size, Qt::Uninitialized);
+    const ssize_t got = size == 0 ? 0 : ::flistxattr(fd, list.data(), static_cast<size_t>(size));
+    if (got < 0) {
+      if (errno == ERANGE) continue;  // grew meanwhile
+      return std::nullopt;
+    }
+    std::vector<QByteArray> names;
+    for (const QByteArray& name : list.left(got).split('\0')) {
+      if (!name.isEmpty()) names.push_back(name);
+    }
+    return names;
+  }
+}
+
+std::optional<QByteArray> AttributeValue(int fd, const QByteArray& name) {
+  for (;;) {
+    const ssize_t size = ::fgetxattr(fd, name.constData(), nullptr, 0);
+    if (size < 0) return std::nullopt;
+    QByteArray value(size, Qt::Uninitialized);
+    const ssize_t got = size == 0 ? 0 : ::fgetxattr(fd, name.constData(), value.data(), static_cast<size_t>(size));
+    if (got >= 0) return value.left(got);
+    if (errno != ERANGE) return std::nullopt;
+  }
+}
+
+// Gives `to` exactly the extended attributes of `from`: those it has (an ACL the folder hands
+// down to new files) go unless `from` has them too. False when one cannot be given or removed.
+bool CopyAttributes(int from, int to) {
+  const std::optional<std::vector<QByteArray>> wanted = AttributeNames(from), present = AttributeNames(to);
+  if (!wanted || !present) return false;
+  for (const QByteArray& name : *present) {
+    if (std::find(wanted->begin(), wanted->end(), name) == wanted->end() && ::fremovexattr(to, name.constData()) != 0) {
+      return false;
+    }
+  }
+  for (const QByteArray& name : *wanted) {
+    const std::optional<QByteArray> value = AttributeValue(from, name);
+    if (!value || ::fsetxattr(to, name.constData(), value->constData(), static_cast<size_t>(value->size()), 0) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Gives a new file what the user sees of the original besides its contents: owner and group
+// (owner first: changing it clears set-user-ID bits that the mode then restores), mode, ACL and
+// extended attributes. False when any of them cannot be given, as an owner not the user's.
+bool GiveIdentity(int fd, const struct stat& original, int originalFd) {
+  struct stat mine;
+  if (::fstat(fd, &mine) != 0) return false;
+  if ((mine.st_uid != original.st_uid || mine.st_gid != original.st_gid) &&
+      ::fchown(fd, original.st_uid, original.st_gid) != 0) {
+    return false;
+  }
+  // A drive that refuses modes (FAT) gives every file the same one.
+  if ((mine.st_mode & 07777) != (original.st_mode & 07777) && ::fchmod(fd, original.st_mode & 07777) != 0) {
+    return false;
+  }
+  return CopyAttributes(originalFd, fd);
+}
+
+// Makes (once) and gives the folder of safety copies, SafetyCopyFolder(). Returns 0 or the errno.
+int MakeSafetyFolder(QByteArray& folder) {
+  folder = Native(SafetyCopyFolder());
+  if (folder.isEmpty()) return ENOENT;
+  const QByteArray cache = FolderOf(folder);
+  if (::mkdir(cache.constData(), 0700) != 0 && errno != EEXIST) return errno;
+  if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) return errno;
+  return 0;
+}
+
+int RenameExclusive(const QByteArray& from, const QByteArray& to) {
+  if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return 0;
+  const int error = errno;
+  if (!NoNoReplace(error)) return error;
+  // A file system without the flag: a hard link cannot replace either. Folders and file systems
+  // without hard links are refused rather than risk replacing something.
+  if (::link(from.constData(), to.constData()) != 0) return errno == EEXIST ? EEXIST : error;
+  if (::unlink(from.constData()) != 0) {
+    const int unlinkError = errno;
+    ::unlink(to.constData());
+    return unlinkError;
+  }
+  return 0;
+}
+
+}  // namespace
+
+QString FileStatus::Reason() const {
+  switch (error_) {
+    case 0: return {};
+    case kNotRegularFile: return QStringLiteral("通常のファイルではありません。");
+    case EEXIST: return QStringLiteral("同じ名前のファイルが既にあります。");
+    case ENOENT: return QStringLiteral("ファイルまたはフォルダーが見つかりません。");
+    case EACCES:
+    case EPERM: return QStringLiteral("アクセスが拒否されました。");
+    case EROFS: return QStringLiteral("読み取り専用のドライブです。");
+    case ENOSPC:
+    case EDQUOT: return QStringLiteral("ディスクの空き領域が足りません。");
+    case EIO: return QStringLiteral("ディスクの読み書きでエラーが起きました。");
+    case ENAMETOOLONG: return QStringLiteral("名前が長すぎます。");
+    case EINVAL: return QStringLiteral("名前が正しくありません。");
+    case EILSEQ: return QStringLiteral("名前に使えない文字が含まれています。");
+    case EISDIR: return QStringLiteral("ファイルではなくフォルダーです。");
+    case ENOTDIR: return QStringLiteral("パスの途中にフォルダーでないものがあります。");
+    case EBUSY:
+    case ETXTBSY: return QStringLiteral("ほかのプログラムが使用中です。");
+    case EXDEV: return QStringLiteral("別のドライブへは移せません。");
+    case ENOTEMPTY: return QStringLiteral("フォルダーが空ではありません。");
+    case ELOOP: return QStringLiteral("シンボリック リンクの連なりが多すぎます。");
+    case EFBIG: return QStringLiteral("ファイルが大きすぎます。");
+    case ENOMEM: return QStringLiteral("メモリが足りません。");
+    default: break;
+  }
+  return QStringLiteral("システム エラー %1 (%2)。").arg(error_).arg(QString::fromLocal8Bit(std::strerror(error_)));
+}
+
+FileStatus RenameNoReplace(const QString& from, const QString& to) {
+  const QByteArray source = Native(from), target = Native(to);
+  if (source == target) return {};
+  const int error = RenameExclusive(source, target);
+  if (error != EEXIST || !SameFile(source, target)) return error ? FileStatus::Error(error) : FileStatus();
+
+  // The target is this very file under another spelling: a file system that ignores case. Go
+  // through a free temporary name; the second step fails only if `to` is a separate entry after
+  // all (two hard links on a case-sensitive system), and then everything goes back.
+  // A name of its own marker: the user's file itself stands there for a moment, and nothing may
+  // take it for a stale temporary file.
+  const QByteArray stem = FolderOf(target) + "/" + HiddenStem(NameOf(target), ".renaming-");
+  QByteArray between;
+  int moved = EEXIST;
+  for (int attempt = 0; attempt < 100 && moved == EEXIST; ++attempt) {
+    between = stem + RandomPart();
+    moved = RenameExclusive(source, between);
+  }
+  if (moved) return FileStatus::Error(moved);
+  if (const int e = RenameExclusive(between, target)) {
+    RenameExclusive(between, source);
+    return FileStatus::Error(e);
+  }
+  return {};
+}
+
+FileStatus ReadWholeFile(const QString& path, QByteArray& contents) {
+  contents.clear();
+  // Non-blocking, so that a named pipe without a writer cannot hang the program; refused below.
+  FileDescriptor fd(::open(Native(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (fd.Get() < 0) return FileStatus::Error(errno);
+  struct stat st;
+  if (::fstat(fd.Get(), &st) != 0) return FileStatus::Error(errno);
+  if (S_ISDIR(st.st_mode)) return FileStatus::Error(EISDIR);
+  if (!S_ISREG(st.st_mode)) return FileStatus::Error(FileStatus::kNotRegularFile);
+
+  // Read into a buffer of the size fstat gave; a file that grows meanwhile is read on in pieces,
+  // so a large file never needs twice its size in memory.
+  QByteArray bytes(static_cast<qsizetype>(st.st_size), Qt::Uninitialized);
+  qsizetype filled = 0;
+  char spill[65536];
+  for (;;) {
+    const bool inBuffer = filled < bytes.size();
+    char* into = inBuffer ? bytes.data() + filled : spill;
+    const size_t room =
+        inBuffer ? static_cast<size_t>(std::min<qsizetype>(bytes.size() - filled, 1 << 30)) : sizeof spill;
+    const ssize_t got = ::read(fd.Get(), into, room);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return FileStatus::Error(errno);
+    }
+    if (got == 0) break;
+    if (!inBuffer) bytes.append(spill, got);
+    filled += got;
+  }
+  bytes.resize(filled);
+  contents = std::move(bytes);
+  return {};
+}
+
+namespace {
+
+// The whole new contents at once, whatever the file held.
+class WholeContents : public RewriteFilter {
+ public:
+  explicit WholeContents(QByteArrayView contents) : contents_(contents) {}
+  char* Room(qsizetype size) override {
+    scratch_.resize(size);
+    return scratch_.data();
+  }
+  std::optional<QByteArrayView> Take(qsizetype) override { return QByteArrayView(); }
+  std::optional<QByteArrayView> Finish() override { return contents_; }
+
+ private:
+  QByteArrayView contents_;
+  QByteArray scratch_;
+};
+
+}  // namespace
+
+FileStatus RewriteFile(const QString& path, QByteArrayView contents) {
+  // Follow a symbolic link: the file it names is the one the user means.
+  char* resolved = ::realpath(Native(path).constData(), nullptr);
+  if (!resolved) return FileStatus::Error(errno);
+  const QString real = QFile::decodeName(resolved);
+  std::free(resolved);
+  WholeContents filter(contents);
+  std::optional<PreparedFile> prepared;
+  if (const std::optional<RewriteFailure> failed = PrepareRewrite(real, filter, prepared)) return failed->status;
+  return prepared->Replace().status;
+}
+
+struct PreparedFile::State {
+  QByteArray target;
+  struct stat original {};
+  FileDescriptor in;  // the original, open for reading
+  Temp temp;          // the new contents
+  bool inPlace = false;
+  bool folderWritable = true;
+
+  ReplaceResult ByRename(const QByteArray& backup);
+  ReplaceResult InPlace(const QByteArray& backup);
+  int RenameOver();
+  int FillCopy(Temp& copy, bool asBackup);
+  int Overwrite(int copyFd, bool& restored);
+};
+
+PreparedFile::PreparedFile(std::unique_ptr<State> state) : state_(std::move(state)) {}
+PreparedFile::~PreparedFile() = default;
+PreparedFile::PreparedFile(PreparedFile&& other) noexcept = default;
+
+ReplaceResult PreparedFile::Replace(const QString& backup) {
+  const QByteArray backupPath = backup.isEmpty() ? QByteArray() : Native(backup);
+  ReplaceResult result = state_->inPlace ? state_->InPlace(backupPath) : state_->ByRename(backupPath);
+  state_->temp.Discard();
+  return result;
+}
+
+// The new file takes the original's name in one rename; an unnamed one has a name of its own
+// only for that moment.
+int PreparedFile::State::RenameOver() {
+  if (const int error = temp.NameForRename(FolderOf(target), NameOf(target))) return error;
+  if (::rename(temp.Name().constData(), target.constData()) != 0) return errno;
+  temp.Named();
+  SyncFolder(FolderOf(target));
+  return 0;
+}
+
+ReplaceResult PreparedFile::State::ByRename(const QByteArray& backup) {
+  if (backup.isEmpty()) {
+    if (const int error = RenameOver()) return {FileStatus::Error(error)};
+    return {};
+  }
+  // The backup is a second name of the file as it is (link() never replaces a name), and the new
+  // file then takes the file's own name in one rename: at every moment the old contents are under
+  // one of the two names, and the backup keeps the old file's mode, owner and times.
+  if (::link(target.constData(), backup.constData()) == 0) {
+    if (const int error = RenameOver()) {
+      // Nothing changed, so the backup goes again; not if it no longer is the file itself.
+      if (SameFile(target, backup)) ::unlink(backup.constData());
+      return {FileStatus::Error(error)};
+    }
+    return {};
+  }
+  const int error = errno;
+  if (error == EEXIST || !NoHardLinks(error)) return {FileStatus::Error(error), true};
+
+  // A drive without second names: the file moves aside, the new one takes its name, and the old
+  // one moves back if that fails.
+  if (const int moved = RenameExclusive(target, backup)) return {FileStatus::Error(moved), true};
+  if (const int named = temp.GiveName(target)) {
+    ReplaceResult result{FileStatus::Error(named)};
+    if (RenameExclusive(backup, target) != 0) result.originalAt = QFile::decodeName(backup);
+    return result;
+  }
+  SyncFolder(FolderOf(target));
+  return {};
+}
+
+// A copy of the original, whole and synced: private to the user as a safety copy, with the
+// original's mode, times and what it can keep of the owner and attributes as a backup.
+int PreparedFile::State::FillCopy(Temp& copy, bool asBackup) {
+  if (const int error = CopyContents(in.Get(), copy.Fd())) return error;
+  if (asBackup) {
+    ::fchown(copy.Fd(), original.st_uid, original.st_gid);  // root only; the user's otherwise
+    CopyAttributes(in.Get(), copy.Fd());
+    if (::fchmod(copy.Fd(), original.st_mode & 0777) != 0) return errno;
+    const struct timespec times[2] = {original.st_atim, original.st_mtim};
+    ::futimens(copy.Fd(), times);
+  }
+  return ::fsync(copy.Fd()) == 0 ? 0 : errno;
+}
+
+// Writes the new contents over the original's, synced. On a failure the original's are written
+// back from the copy; `restored` says whether the file is as it was.
+int PreparedFile::State::Overwrite(int copyFd, bool& restored) {
+  restored = true;
+  FileDescriptor out(::open(target.constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (out.Get() < 0) return errno;
+  struct stat now;
+  if (::fstat(out.Get(), &now) != 0) return errno;
+  if (now.st_dev != original.st_dev || now.st_ino != original.st_ino) return EBUSY;  // replaced meanwhile
+
+  off_t size = 0;
+  int error = CopyContents(temp.Fd(), out.Get(), &size);
+  if (!error && ::ftruncate(out.Get(), size) != 0) error = errno;
+  if (!error && ::fsync(out.Get()) != 0) error = errno;
+  if (!error) return 0;
+  off_t oldSize = 0;
+  restored =
+      CopyContents(copyFd, out.Get(), &oldSize) == 0 && ::ftruncate(out.Get(), oldSize) == 0 && ::fsync(out.Get()) == 0;
+  return error;
+}
+
+ReplaceResult PreparedFile::State::InPlace(const QByteArray& backup) {
+  Temp copy;
+  QByteArray copyPath;
+  if (!backup.isEmpty()) {
+    // The backup is the safety copy.
+    if (const int e = copy.Open(FolderOf(backup), NameOf(backup))) return {FileStatus::Error(e), true};
+    if (const int e = FillCopy(copy, true)) return {FileStatus::Error(e), true};
+    if (const int e = copy.GiveName(backup)) return {FileStatus::Error(e), true};
+    copyPath = backup;
+  } else {
+    QByteArray folder = FolderOf(target);
+    QByteArray stem = HiddenStem(NameOf(target), ".original-");
+    if (!folderWritable) {
+      if (const int e = MakeSafetyFolder(folder)) return {FileStatus::Error(e)};
+      stem = StemFor(NameOf(target), ".original-");
+    }
+    if (const int e = copy.Open(folder, NameOf(target))) return {FileStatus::Error(e)};
+    if (const int e = FillCopy(copy, false)) return {FileStatus::Error(e)};
+    if (const int e = copy.GiveFreeName(folder + "/" + stem, copyPath)) return {FileStatus::Error(e)};
+  }
+  bool restored = true;
+  const int error = Overwrite(copy.Fd(), restored);
+  // The backup stays with the new contents; a safety copy goes once it is not needed.
+  if (backup.isEmpty() ? !error || restored : error && restored) ::unlink(copyPath.constData());
+  if (!error) {
+    SyncFolder(FolderOf(copyPath));
+    return {};
+  }
+  ReplaceResult result{FileStatus::Error(error)};
+  if (!restored) result.originalAt = QFile::decodeName(copyPath);
+  return result;
+}
+
+std::optional<RewriteFailure> PrepareRewrite(const QString& path, RewriteFilter& filter,
+                                             std::optional<PreparedFile>& prepared) {
+  // Pieces large enough that the calls cost nothing and small enough to stay in the processor's
+  // cache: a file of hundreds of megabytes goes through at the speed of copying it.
+  constexpr qsizetype kPiece = qsizetype{1} << 20;
+  auto failed = [](RewriteStep step, int error = 0) {
+    return RewriteFailure{step, error ? FileStatus::Error(error) : FileStatus()};
+  };
+  auto state = std::make_unique<PreparedFile::State>();
+  state->target = Native(path);
+  // Non-blocking, so that a named pipe cannot hang the program; it is refused below.
+  state->in.Reset(::open(state->target.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (state->in.Get() < 0) return failed(RewriteStep::Read, errno);
+  struct stat& original = state->original;
+  if (::fstat(state->in.Get(), &original) != 0) return failed(RewriteStep::Read, errno);
+  if (S_ISDIR(original.st_mode)) return failed(RewriteStep::Read, EISDIR);
+  if (!S_ISREG(original.st_mode)) return failed(RewriteStep::Read, FileStatus::kNotRegularFile);
+  // Replacing goes through the folder, which a read-only file would not stop.
+  if (::access(state->target.constData(), W_OK) != 0) return failed(RewriteStep::Write, errno);
+
+  // A folder the user may not write: the new contents wait in the user's cache folder and go over
+  // the original's in place.
+  const QByteArray name = NameOf(state->target);
+  int error = state->temp.Open(FolderOf(state->target), name);
+  if (error == EACCES || error == EPERM) {
+    state->inPlace = true;
+    state->folderWritable = false;
+    QByteArray cache;
+    error = MakeSafetyFolder(cache);
+    if (!error) error = state->temp.Open(cache, name);
+  }
+  if (error) return failed(RewriteStep::Write, error);
+
+  const int out = state->temp.Fd();
+  for (;;) {
+    char* room = filter.Room(kPiece);
+    ssize_t got;
+    do {
+      got = ::read(state->in.Get(), room, static_cast<size_t>(kPiece));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return failed(RewriteStep::Read, errno);
+    const std::optional<QByteArrayView> part = got == 0 ? filter.Finish() : filter.Take(got);
+    if (!part) return failed(RewriteStep::Filter);
+    if (const int e = WriteAll(out, *part)) return failed(RewriteStep::Write, e);
+    if (got == 0) break;
+  }
+  // After the writing, which clears set-user-ID bits: a new file that cannot be all that the old
+  // one was (another owner, a second link, an attribute the user may not set) goes in place.
+  if (!state->inPlace) state->inPlace = original.st_nlink > 1 || !GiveIdentity(out, original, state->in.Get());
+  if (!state->inPlace && ::fsync(out) != 0) return failed(RewriteStep::Write, errno);
+  prepared.emplace(std::move(state));
+  return std::nullopt;
+}
+
+FileStatus CreateNewFile(const QString& path, QByteArrayView contents) {
+  const QByteArray target = Native(path);
+  if (::access(target.constData(), F_OK) == 0) return FileStatus::Error(EEXIST);
+  // A new file gets what the user's umask gives any new file.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  Temp temp;
+  int error = temp.Open(FolderOf(target), NameOf(target));
+  if (!error) error = WriteAll(temp.Fd(), contents);
+  if (!error && ::fchmod(temp.Fd(), 0666 & ~mask) != 0) error = errno;
+  if (!error && ::fsync(temp.Fd()) != 0) error = errno;
+  // Never replaces: a name another program took meanwhile gives EEXIST.
+  if (!error) error = temp.GiveName(target);
+  if (error) return FileStatus::Error(error);
+  SyncFolder(FolderOf(target));
+  return {};
+}
+
+QString SafetyCopyFolder() {
+  QByteArray cache = qgetenv("XDG_CACHE_HOME");
+  if (!cache.startsWith('/')) {
+    const QByteArray home = qgetenv("HOME");
+    if (!home.startsWith('/')) return {};
+    cache = home + "/.cache";
+  }
+  return QFile::decodeName(cache + "/japanese-desktop-utilities");
+}
+
+void UseNamedTemporariesOnly(bool named) { namedTemporariesOnly = named; }
+
+FileNameChecker::FileNameChecker(const QString& folder) {
+  limit_ = ::pathconf(Native(folder).constData(), _PC_NAME_MAX);
+  if (limit_ <= 0) limit_ = NAME_MAX;
+}
+
+FileStatus FileNameChecker::Check(const QString& name) const {
+  if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/') || name.contains(QChar(0))) {
+    return FileStatus::Error(EINVAL);
+  }
+  const QByteArray native = Native(name);
+  if (QFile::decodeName(native) != name) return FileStatus::Error(EILSEQ);
+  if (native.size() > limit_) return FileStatus::Error(ENAMETOOLONG);
+  return {};
+}
+
+FileStatus CheckFileName(const QString& folder, const QString& name) { return FileNameChecker(folder).Check(name); }
+
+bool PathExists(const QString& path) {
+  struct stat st;
+  return ::lstat(Native(path).constData(), &st) == 0;
+}
+
+}  // namespace rt

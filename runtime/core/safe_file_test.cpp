@@ -1,0 +1,218 @@
+// Tests of the safe file operations over real files in a temporary folder.
+#include "runtime/core/safe_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+namespace rt {
+namespace {
+
+class SafeFileTest : public ::testing::Test {
+ protected:
+  QString Path(const QString& name) const { return dir_.filePath(name); }
+  void Write(const QString& name, const QByteArray& bytes) const {
+    QFile file(Path(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+  QByteArray Read(const QString& name) const {
+    QByteArray bytes;
+    EXPECT_TRUE(ReadWholeFile(Path(name), bytes).Ok()) << name.toStdString();
+    return bytes;
+  }
+  // Every entry of the folder, hidden ones too: a left temporary file shows here.
+  QStringList Entries() const {
+    return QDir(dir_.path())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  }
+
+  QTemporaryDir dir_;
+};
+
+TEST_F(SafeFileTest, RenameNeverReplaces) {
+  Write("a", "A");
+  Write("b", "B");
+  EXPECT_EQ(RenameNoReplace(Path("a"), Path("b")).ErrorNumber(), EEXIST);
+  ASSERT_EQ(::link(QFile::encodeName(Path("a")).constData(), QFile::encodeName(Path("a2")).constData()), 0);
+  // Two names of one file on a file system that tells case apart: still refused, nothing moved.
+  EXPECT_EQ(RenameNoReplace(Path("a"), Path("a2")).ErrorNumber(), EEXIST);
+  EXPECT_EQ(RenameNoReplace(Path("missing"), Path("c")).ErrorNumber(), ENOENT);
+  EXPECT_EQ(Entries(), (QStringList{"a", "a2", "b"}));
+  EXPECT_EQ(Read("a"), "A");
+  EXPECT_EQ(Read("b"), "B");
+
+  EXPECT_TRUE(RenameNoReplace(Path("a"), Path("A")).Ok());
+  EXPECT_TRUE(RenameNoReplace(Path("b"), Path("b")).Ok());
+  EXPECT_EQ(Entries(), (QStringList{"A", "a2", "b"}));
+  EXPECT_EQ(Read("A"), "A");
+  EXPECT_EQ(FileStatus::Error(EEXIST).Reason(), QStringLiteral("同じ名前のファイルが既にあります。"));
+}
+
+TEST_F(SafeFileTest, ReadRefusesWhatIsNoFileAtOnce) {
+  Write("empty", "");
+  EXPECT_EQ(Read("empty"), "");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(Path("pipe")).constData(), 0600), 0);
+  QByteArray bytes;
+  EXPECT_EQ(ReadWholeFile(Path("pipe"), bytes).ErrorNumber(), FileStatus::kNotRegularFile);  // no writer: no hang
+  EXPECT_EQ(ReadWholeFile(dir_.path(), bytes).ErrorNumber(), EISDIR);
+  EXPECT_EQ(ReadWholeFile(Path("missing"), bytes).ErrorNumber(), ENOENT);
+}
+
+TEST_F(SafeFileTest, RewriteKeepsModeAndFollowsLinks) {
+  Write("text", "old");
+  ASSERT_EQ(::chmod(QFile::encodeName(Path("text")).constData(), 0640), 0);
+  ASSERT_TRUE(QFile::link(Path("text"), Path("link")));
+
+  ASSERT_TRUE(RewriteFile(Path("link"), "new").Ok());
+  EXPECT_EQ(Read("text"), "new");
+  EXPECT_TRUE(QFileInfo(Path("link")).isSymLink());
+  struct stat st;
+  ASSERT_EQ(::stat(QFile::encodeName(Path("text")).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  EXPECT_EQ(RewriteFile(Path("missing"), "x").ErrorNumber(), ENOENT);
+  EXPECT_EQ(RewriteFile(dir_.path(), "x").ErrorNumber(), EISDIR);
+  EXPECT_EQ(Entries(), (QStringList{"link", "text"}));
+}
+
+// What a killed process left beside a file is removed by a later rewrite of that file: the
+// temporary files of this user that no one holds locked and that have not changed for a while.
+TEST_F(SafeFileTest, ALaterRewriteRemovesOnlyStaleTemporaries) {
+  Write("text", "old");
+  struct Left {
+    const char* name;
+    bool old;
+    bool locked;
+    bool removed;
+  };
+  const Left left[] = {
+      {".text.saving-Ab12Cd", true, false, true},
+      {".text.saving-Xy34Zw", false, false, false},   // new: it may be in the making right now
+      {".text.saving-Lo56Ck", true, true, false},     // its process is alive
+      {".text.saving-Ab12Cde", true, false, false},   // not a name these make
+      {".other.saving-Ab12Cd", true, false, false},   // another file's
+      {".text.renaming-Ab12Cd", true, false, false},  // a file itself, half-way through a rename
+      {".text.original-Ab12Cd", true, false, false},  // a safety copy: maybe the only old text
+      {".text.saving-Ot78Hr", true, false, false},    // another user's (as root; else removed)
+  };
+  std::vector<int> locks;
+  bool otherUser = false;
+  for (const Left& l : left) {
+    Write(l.name, "left");
+    const QByteArray path = QFile::encodeName(Path(l.name));
+    if (std::strcmp(l.name, ".text.saving-Ot78Hr") == 0) otherUser = ::chown(path.constData(), 65534, 65534) == 0;
+    if (l.old) {
+      const struct timespec past[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), past, 0), 0);
+    }
+    if (l.locked) {
+      locks.push_back(::open(path.constData(), O_RDONLY | O_CLOEXEC));
+      ASSERT_EQ(::flock(locks.back(), LOCK_EX), 0);
+    }
+  }
+  ASSERT_TRUE(RewriteFile(Path("text"), "new").Ok());
+  EXPECT_EQ(Read("text"), "new");
+  for (const Left& l : left) {
+    const bool removed = l.removed || (std::strcmp(l.name, ".text.saving-Ot78Hr") == 0 && !otherUser);
+    EXPECT_EQ(QFileInfo::exists(Path(l.name)), !removed) << l.name;
+  }
+  for (int fd : locks) ::close(fd);
+}
+
+// The longest names still leave room for the names of temporary files and safety copies, which
+// are cut at the start of a character: as a plain rewrite on a drive without unnamed files, and
+// as a rewrite in place (a file with a second name).
+TEST_F(SafeFileTest, TheLongestNamesCanBeRewritten) {
+  const QString name(85, u'あ');  // 255 bytes in UTF-8
+  Write(name, "old");
+  UseNamedTemporariesOnly(true);
+  const FileStatus named = RewriteFile(Path(name), "new");
+  UseNamedTemporariesOnly(false);
+  EXPECT_TRUE(named.Ok()) << named.Reason().toStdString();
+  EXPECT_EQ(Read(name), "new");
+
+  ASSERT_EQ(::link(QFile::encodeName(Path(name)).constData(), QFile::encodeName(Path("second")).constData()), 0);
+  const FileStatus inPlace = RewriteFile(Path(name), "newer");
+  EXPECT_TRUE(inPlace.Ok()) << inPlace.Reason().toStdString();
+  EXPECT_EQ(Read("second"), "newer");
+  EXPECT_EQ(Entries(), (QStringList{"second", name}));
+}
+
+TEST_F(SafeFileTest, CreateNewTakesNoExistingName) {
+  Write("taken", "mine");
+  EXPECT_EQ(CreateNewFile(Path("taken"), "theirs").ErrorNumber(), EEXIST);
+  EXPECT_EQ(Read("taken"), "mine");
+  ASSERT_TRUE(CreateNewFile(Path("new"), "data").Ok());
+  EXPECT_EQ(Read("new"), "data");
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  struct stat st;
+  ASSERT_EQ(::stat(QFile::encodeName(Path("new")).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+  EXPECT_EQ(CreateNewFile(Path("no/such/folder"), "x").ErrorNumber(), ENOENT);
+  EXPECT_EQ(Entries(), (QStringList{"new", "taken"}));
+}
+
+TEST_F(SafeFileTest, FileNames) {
+  struct Case {
+    QString name;
+    int error;
+  };
+  const Case cases[] = {
+      {"写真 001.jpg", 0},
+      {QString(255, u'a'), 0},
+      {QString(256, u'a'), ENAMETOOLONG},
+      {QString(85, u'あ'), 0},             // 255 bytes in UTF-8
+      {QString(86, u'あ'), ENAMETOOLONG},  // 258
+      {"", EINVAL},
+      {".", EINVAL},
+      {"..", EINVAL},
+      {"a/b", EINVAL},
+      {QStringLiteral("a") + QChar(0), EINVAL},
+      {QString(QChar(0xD800)), EILSEQ},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CheckFileName(dir_.path(), c.name).ErrorNumber(), c.error) << c.name.toStdString();
+  }
+}
+
+// The atomic rewrite on a disk that fills up: the original must survive whole. Needs a small
+// tmpfs of its own, which takes root.
+TEST_F(SafeFileTest, RewriteOnAFullDiskLeavesTheOriginal) {
+  const QByteArray mountPoint = QFile::encodeName(Path("small"));
+  ASSERT_EQ(::mkdir(mountPoint.constData(), 0700), 0);
+  if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): " << std::strerror(errno);
+  }
+  const QString file = Path("small/text");
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(20000, 'o'));
+  }
+  const FileStatus status = RewriteFile(file, QByteArray(100000, 'n'));
+  QByteArray after;
+  ReadWholeFile(file, after);
+  const QStringList left = QDir(Path("small")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  ::umount(mountPoint.constData());
+  EXPECT_EQ(status.ErrorNumber(), ENOSPC);
+  EXPECT_EQ(after, QByteArray(20000, 'o'));
+  EXPECT_EQ(left, QStringList{"text"});
+}
+
+}  // namespace
+}  // namespace rt

@@ -1,0 +1,218 @@
+// Start-up of a program (locale, fonts, translation), End, and the guard around user handlers.
+#include "runtime/forms/application.h"
+
+#include "runtime/forms/dialogs.h"
+#include "runtime/core/runtime_error.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QScreen>
+#include <QTranslator>
+
+#include <QStringList>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace rt {
+
+namespace {
+
+std::function<void()>& EndAction() {
+  static std::function<void()> action;
+  return action;
+}
+
+}  // namespace
+
+void InstallJapaneseFonts() {
+  // The designs name the Windows Japanese faces, which this system does not have; without a
+  // substitute Qt would fall back to a Latin font. IPA fonts first, Noto CJK where they are missing.
+  QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"),
+                             {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
+  QFont::insertSubstitutions(QStringLiteral("ＭＳ ゴシック"),
+                             {QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans Mono CJK JP")});
+  QFont::insertSubstitutions(QStringLiteral("MS PGothic"),
+                             {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
+  QFont::insertSubstitutions(QStringLiteral("MS Gothic"),
+                             {QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans Mono CJK JP")});
+  QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
+  font.setPointSize(9);
+  QApplication::setFont(font);
+}
+
+bool InstallQtTranslation() {
+  // Every program speaks Japanese, whatever the session's language: Qt's own buttons and
+  // dialogs too (OK, キャンセル, はい(&Y), いいえ(&N), the file dialog).
+  static QTranslator translator;
+  if (!translator.isEmpty()) return true;
+  if (!translator.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    return false;
+  }
+  QCoreApplication::installTranslator(&translator);
+  return true;
+}
+
+QString SuiteVersion() { return QStringLiteral(SUITE_VERSION); }
+
+std::optional<CommandLineAnswer> AnswerCommandLine(const ProgramInfo& program, const QStringList& arguments) {
+  const QString& name = program.name;
+  if (arguments.size() == 1 && arguments[0] == u"--version") {
+    return CommandLineAnswer{QStringLiteral("%1 %2\n").arg(name, SuiteVersion()), {}, 0};
+  }
+  const bool takesPath = program.arguments == CommandLine::FilePath;
+  if (arguments.size() == 1 && arguments[0] == u"--help") {
+    const QString usage = takesPath ? QStringLiteral("%1 [ファイル]").arg(name) : name;
+    const QString usageEn = takesPath ? QStringLiteral("%1 [FILE]").arg(name) : name;
+    QString text = QStringLiteral("使い方: %1\n  %2\n").arg(usage, program.summaryJa);
+    if (takesPath) {
+      text += QStringLiteral("  ファイルのパスは空白を含んでいてもそのまま書けます（引数は空白一つでつなげます）。\n");
+    }
+    text += QStringLiteral("\nUsage: %1\n  %2\n").arg(usageEn, program.summaryEn);
+    if (takesPath) text += QStringLiteral("  A path with blanks needs no quotes: the arguments are joined with single blanks.\n");
+    text += QStringLiteral("\n  --help     この説明を表示して終了します / show this help and exit\n"
+                           "  --version  バージョンを表示して終了します / show the version and exit\n");
+    return CommandLineAnswer{text, {}, 0};
+  }
+  if (takesPath || arguments.isEmpty()) return std::nullopt;
+  return CommandLineAnswer{{},
+                           QStringLiteral("%1: 引数「%2」は使えません。このプログラムは引数を取りません。\n"
+                                          "使い方は「%1 --help」で表示できます。\n")
+                               .arg(name, arguments[0]),
+                           2};
+}
+
+namespace {
+
+// Qt ends a program whose display it cannot reach with an abort and an English message. What Qt
+// says while the application object is being made is held back here: on a fatal message the
+// program ends with the user's reason in Japanese (and Qt's words below it), else it is passed on.
+struct StartMessages {
+  QString programName;
+  QStringList held;
+  QtMessageHandler previous = nullptr;
+};
+StartMessages* startMessages = nullptr;
+
+// Why Qt could not start, in the user's terms, from the environment and what Qt said.
+QString DisplayProblem(const QStringList& said) {
+  const bool unreachable = said.join(u'\n').contains(QStringLiteral("could not connect to display"));
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  const QByteArray display = qgetenv("DISPLAY");
+  const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+  if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland")) {
+    return QStringLiteral("画面の種類「%1」（環境変数 QT_QPA_PLATFORM）を使えません。").arg(QString::fromLocal8Bit(platform));
+  }
+  if (display.isEmpty() && wayland.isEmpty()) {
+    return QStringLiteral("画面が見つかりません。環境変数 DISPLAY も WAYLAND_DISPLAY も設定されていません。"
+                          "デスクトップの中から起動してください。");
+  }
+  if (!unreachable) {
+    return QStringLiteral("画面を使う準備ができませんでした（Qt のプラットフォーム プラグインを読み込めません）。");
+  }
+  if (!display.isEmpty()) {
+    return QStringLiteral("ディスプレイ「%1」（環境変数 DISPLAY）に接続できません。").arg(QString::fromLocal8Bit(display));
+  }
+  return QStringLiteral("ディスプレイ「%1」（環境変数 WAYLAND_DISPLAY）に接続できません。").arg(QString::fromLocal8Bit(wayland));
+}
+
+void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type != QtFatalMsg) {
+    startMessages->held.append(qFormatLogMessage(type, context, message));
+    return;
+  }
+  startMessages->held.append(qFormatLogMessage(type, context, message));
+  QString text =
+      QStringLiteral("%1: 起動できません。%2\n").arg(startMessages->programName, DisplayProblem(startMessages->held));
+  text += QStringLiteral("Qt の報告:\n");
+  for (const QString& line : std::as_const(startMessages->held)) text += QStringLiteral("  %1\n").arg(line);
+  std::fputs(text.toLocal8Bit().constData(), stderr);
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+}  // namespace
+
+Application::Application(int& argc, char** argv, const ProgramInfo& program) {
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+  if (const std::optional<CommandLineAnswer> answer = AnswerCommandLine(program, arguments)) {
+    std::fputs(answer->standardOutput.toLocal8Bit().constData(), stdout);
+    std::fputs(answer->standardError.toLocal8Bit().constData(), stderr);
+    std::fflush(nullptr);
+    std::_Exit(answer->exitCode);
+  }
+  qtArgv_[0] = argv[0];
+  Start(qtArgc_, qtArgv_, program.name);
+}
+
+Application::Application(int& argc, char** argv, const QString& programName) { Start(argc, argv, programName); }
+
+void Application::Start(int& qtArgc, char** qtArgv, const QString& programName) {
+  StartMessages messages{programName, {}, nullptr};
+  startMessages = &messages;
+  messages.previous = qInstallMessageHandler(HoldStartMessage);
+  // QApplication also takes the user's locale (setlocale) for text and file names.
+  app_ = std::make_unique<QApplication>(qtArgc, qtArgv);
+  qInstallMessageHandler(messages.previous);
+  startMessages = nullptr;
+  for (const QString& line : std::as_const(messages.held)) std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+  QCoreApplication::setApplicationName(programName);
+  QApplication::setQuitOnLastWindowClosed(false);  // the forms decide when the program ends
+  QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+  InstallJapaneseFonts();
+  InstallQtTranslation();
+}
+
+Application::~Application() = default;
+
+namespace {
+bool running = false;
+}  // namespace
+
+int Application::Exec() {
+  running = true;
+  const int code = QApplication::exec();
+  running = false;
+  return code;
+}
+
+bool Application::Running() { return running; }
+
+void SetEndAction(std::function<void()> action) { EndAction() = std::move(action); }
+
+void End() {
+  if (EndAction()) {
+    EndAction()();
+    return;
+  }
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+double ScreenWidth() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->geometry().width() * 15.0 : 0;
+}
+
+double ScreenHeight() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->geometry().height() * 15.0 : 0;
+}
+
+void RunHandler(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const RuntimeError& error) {
+    MsgBox(QStringLiteral("実行時エラー '%1':\r\n\r\n%2").arg(error.Number()).arg(error.Description()), MsgButtons::Ok,
+           MsgIcon::Critical);
+  } catch (const std::bad_alloc&) {
+    MsgBox(QStringLiteral("実行時エラー '%1':\r\n\r\n%2").arg(kErrOutOfMemory).arg(ErrorText(kErrOutOfMemory)),
+           MsgButtons::Ok, MsgIcon::Critical);
+  }
+}
+
+}  // namespace rt

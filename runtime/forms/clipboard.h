@@ -1,0 +1,40 @@
+// The system clipboard as the programs see it: test for a bitmap, get it as a picture, clear.
+//
+// The clipboard is shared with every other program. Under X11 its data stays with the program
+// that copied it and is fetched on request, so each of these calls may ask that program; the test
+// asks only which formats are offered and never moves picture data.
+#pragma once
+
+#include "runtime/forms/picture.h"
+
+#include <QtGlobal>
+
+namespace rt {
+
+// What a bitmap test found.
+enum class ClipboardBitmap {
+  Absent,      // the clipboard is empty or holds no picture (text, files, ...)
+  Present,     // a picture is offered in a format this system can read
+  Unreadable,  // the clipboard could not be asked: the program holding it did not answer
+};
+
+// Whether a bitmap is on the clipboard, judged by the formats offered; no picture data moves.
+// An answer of Absent is kept until the clipboard changes (or for two seconds at most), so asking
+// several times a second costs next to nothing while the clipboard holds text or nothing.
+//   if (ClipboardTestBitmap() == ClipboardBitmap::Present) picture = ClipboardGetPicture();
+ClipboardBitmap ClipboardTestBitmap();
+
+// The bitmap on the clipboard; the empty picture when none can be had (the clipboard holds none,
+// changed meanwhile, or its owner sent nothing readable).
+Picture ClipboardGetPicture();
+
+// Empties the clipboard: every format goes, and under X11 the program that copied stops offering
+// its data. False when the clipboard still offers data afterwards.
+bool ClipboardClear();
+
+// A number that grows whenever this program learns that the clipboard's content changed (another
+// program copied something, or this one cleared it). Two equal readings mean the same content as
+// far as the platform reports changes.
+quint64 ClipboardChangeCount();
+
+}  // namespace rt
