@@ -170,7 +170,6 @@ class Control {
   Common CurrentCommon() const;
 
  private:
-  friend class Form;
   void ApplyGeometry();
 
   ControlHost& host_;

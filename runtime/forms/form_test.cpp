@@ -711,7 +711,7 @@ TEST_F(FormTest, KeysHeldDownAndShiftedReportTheKeyOfTheirPress) {
   form.OnKeyUp([&](int key, int shift) { ups.emplace_back(key, shift); });
   auto send = [&](QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers mods, bool repeat) {
     QKeyEvent event(type, key, mods, QString(), repeat);
-    form.HandleKey(&event);
+    QCoreApplication::sendEvent(form.Window(), &event);
   };
   send(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, false);
   send(QEvent::KeyRelease, Qt::Key_1, Qt::NoModifier, true);  // auto-repeat: no KeyUp
@@ -726,9 +726,10 @@ TEST_F(FormTest, KeysHeldDownAndShiftedReportTheKeyOfTheirPress) {
 }
 
 // A key with a key code of the keyboard is known by that code, whatever Qt makes of it: twins on
-// both sides of the keyboard and the two Enter keys stay apart, and Shift changes nothing.
+// both sides of the keyboard and the two Enter keys stay apart, and Shift changes nothing. The
+// window has no button, which Enter would press instead.
 TEST_F(FormTest, KeysFromTheKeyboardAreKnownByTheirPhysicalKey) {
-  SampleForm form;
+  Form form({.name = "KeyForm", .caption = "鍵", .clientTwips = {3000, 2000}});
   std::vector<int> downs;
   form.OnKeyDown([&](int key, int) { downs.push_back(key); });
   const struct {
@@ -743,7 +744,7 @@ TEST_F(FormTest, KeysFromTheKeyboardAreKnownByTheirPhysicalKey) {
   };
   for (const auto& p : presses) {
     QKeyEvent event(QEvent::KeyPress, p.key, p.mods, p.scan, 0, 0);
-    form.HandleKey(&event);
+    QCoreApplication::sendEvent(form.Window(), &event);
   }
   EXPECT_EQ(downs, (std::vector<int>{186, 186, '2', 13, kUncodedKey + 104, 16, 161, 109}));
 }

@@ -15,11 +15,11 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 # run EXPECTED_CODE PROGRAM ARGS...: no display of any kind, as from a text console or over ssh.
 run() {
-  local expected=$1
-  shift
-  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LANG=C.UTF-8 "$bin/$@" >"$out" 2>"$err"
+  local expected=$1 program=$2
+  shift 2
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LANG=C.UTF-8 "$bin/$program" "$@" >"$out" 2>"$err"
   local code=$?
-  [ "$code" -eq "$expected" ] || fail "$* ended with $code, not $expected; stderr: $(head -c 400 "$err")"
+  [ "$code" -eq "$expected" ] || fail "$program $* ended with $code, not $expected; stderr: $(head -c 400 "$err")"
 }
 
 for name in $programs; do

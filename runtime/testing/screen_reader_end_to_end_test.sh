@@ -10,9 +10,10 @@ done
 /usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
   { echo "SKIP: Python's AT-SPI bindings are missing (scripts/deps test: gir1.2-atspi-2.0, python3-gi)"; exit 77; }
 export LANG=C.UTF-8
-export XDG_RUNTIME_DIR=$(mktemp -d)
+XDG_RUNTIME_DIR=$(mktemp -d)
+export XDG_RUNTIME_DIR
 trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 # Qt speaks to the accessibility bus when the desktop says a screen reader runs; here, always.
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 export QT_ACCESSIBILITY=1
-exec dbus-run-session -- /usr/bin/python3 "$here/screen_reader_test.py" "$1"
+dbus-run-session -- /usr/bin/python3 "$here/screen_reader_test.py" "$1"  # not exec: the trap removes the folder

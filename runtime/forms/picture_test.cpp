@@ -1,0 +1,77 @@
+// The picture units against Qt's whole decode: a picture far larger than a tile keeps only what the
+// tile shows, pixel for pixel, and a damaged one is refused exactly where the whole one is.
+#include "runtime/forms/picture.h"
+#include "runtime/forms/picture_rows.h"
+
+#include "runtime/core/runtime_error.h"
+#include "runtime/testing/picture_files.h"
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace rt {
+namespace {
+
+using namespace rt::testing;
+
+TEST(PictureFiles, LargePicturesKeepOnlyWhatTheTileShowsPixelForPixel) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  for (const PictureFile& f : LargePictureFiles()) {
+    SCOPED_TRACE(f.what.toStdString());
+    const QString path = Written(folder, QStringLiteral("picture.bmp"), f.bytes);
+    const QImage want = ShownOfWhole(path);
+    const QImage got = LoadPicturePart(path, kTileTwips, kTileTwips).Image();
+    EXPECT_EQ(got.format(), want.format());
+    EXPECT_EQ(got.size(), want.size());
+    EXPECT_TRUE(got == want);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(!TopRowsOfPicture(file, kTilePixels.height()).isEmpty(), f.cut);
+  }
+}
+
+// Files cut short or with a damaged byte are refused where the whole picture is refused, and show
+// the same pixels where it is shown; nothing is read beyond what the file holds.
+TEST(PictureFiles, DamagedLargePicturesShowWhatTheWholeOneShows) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const BmpKind truecolour{"24-bit", 24, kRgb, 40, 0, false, [](int x, int y) { return x * 7 + y * 3; }};
+  const QByteArray originals[] = {Encoded(NoisyImage({230, 170}, QImage::Format_RGB32, 5), "PNG"),
+                                  BmpFile(truecolour, {230, 170})};
+  for (const QByteArray& original : originals) {
+    std::vector<QByteArray> damaged;
+    for (qsizetype length = 0; length < original.size(); length += original.size() / 60 + 1) {
+      damaged.push_back(original.left(length));
+    }
+    for (qsizetype at = 0; at < original.size(); at += original.size() / 60 + 1) {
+      damaged.push_back(original);
+      damaged.back()[at] = static_cast<char>(damaged.back()[at] ^ 0x5a);
+    }
+    for (const QByteArray& bytes : damaged) {
+      SCOPED_TRACE(::testing::Message() << bytes.left(2).toStdString() << ", " << bytes.size() << " bytes");
+      const QString path = Written(folder, QStringLiteral("damaged.bmp"), bytes);
+      QImage want;
+      try {
+        want = ShownOfWhole(path);
+      } catch (const RuntimeError&) {
+      }
+      try {
+        const QImage got = LoadPicturePart(path, kTileTwips, kTileTwips).Image();
+        EXPECT_FALSE(want.isNull()) << "shown, but the whole picture is refused";
+        EXPECT_TRUE(got == want);
+      } catch (const RuntimeError& error) {
+        EXPECT_TRUE(want.isNull()) << "refused, but the whole picture is shown";
+        EXPECT_EQ(error.Number(), kErrInvalidPicture);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace rt
