@@ -1,11 +1,17 @@
 // Tests of the code page conversions: strictness, CP932's ASCII-looking trail bytes, round trips.
 #include "runtime/core/codepage.h"
 
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <iconv.h>
+#include <langinfo.h>
+#include <stdlib.h>
 
 #include <cerrno>
+#include <clocale>
 #include <iterator>
 #include <random>
 
@@ -179,6 +185,38 @@ TEST(CodePageTest, Cp932ScanOfLongTextsAgreesWithIconv) {
     ASSERT_EQ(got.stop, expected.stop) << text.toHex().constData();
     ASSERT_EQ(got.length, expected.length) << text.toHex().constData();
   }
+}
+
+// The locale is taken at start: its code page kept for the files, its character type made UTF-8
+// for Qt (which would otherwise switch it itself and say so on standard error). A Shift_JIS locale
+// this machine lacks is made for the test in a folder of its own (glibc's localedef and LOCPATH).
+TEST(CodePageTest, TakingTheUsersLocaleKeepsItsCodePageAndMakesTheCharacterTypeUtf8) {
+  struct Case {
+    const char* locale;
+    CodePage codePage;
+  };
+  const QByteArray savedAll = qgetenv("LC_ALL");
+  auto takeUnder = [](const Case& c) {
+    SCOPED_TRACE(c.locale);
+    setenv("LC_ALL", c.locale, 1);
+    TakeUserLocale();
+    EXPECT_EQ(SystemCodePage(), c.codePage);
+    EXPECT_STREQ(nl_langinfo(CODESET), "UTF-8");
+  };
+  takeUnder({"C", CodePage::Utf8});  // no locale set, as on a fresh machine
+  takeUnder({"POSIX", CodePage::Utf8});
+  QTemporaryDir made;
+  const bool sjis = QProcess::execute("localedef", {"-c", "-i", "ja_JP", "-f", "WINDOWS-31J",
+                                                    made.filePath("ja_JP.WINDOWS-31J")}) == 0 &&
+                    QProcess::execute("localedef", {"-c", "-i", "C", "-f", "UTF-8", made.filePath("C.UTF-8")}) == 0;
+  if (sjis) {
+    setenv("LOCPATH", made.path().toLocal8Bit().constData(), 1);
+    takeUnder({"ja_JP.WINDOWS-31J", CodePage::Cp932});
+    unsetenv("LOCPATH");
+  }
+  if (savedAll.isNull()) unsetenv("LC_ALL"); else setenv("LC_ALL", savedAll.constData(), 1);
+  TakeUserLocale();
+  if (!sjis) GTEST_SKIP() << "localedef could not make a Shift_JIS locale (scripts/deps test installs locales)";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "runtime/forms/application.h"
 
 #include "runtime/forms/dialogs.h"
+#include "runtime/core/codepage.h"
 #include "runtime/core/runtime_error.h"
 
 #include <QApplication>
@@ -155,7 +156,8 @@ void Application::Start(int& qtArgc, char** qtArgv, const QString& programName) 
   StartMessages messages{programName, {}, nullptr};
   startMessages = &messages;
   messages.previous = qInstallMessageHandler(HoldStartMessage);
-  // QApplication also takes the user's locale (setlocale) for text and file names.
+  // The user's locale, its code page kept and its character type UTF-8, before Qt looks at it.
+  TakeUserLocale();
   app_ = std::make_unique<QApplication>(qtArgc, qtArgv);
   qInstallMessageHandler(messages.previous);
   startMessages = nullptr;

@@ -180,7 +180,10 @@ QByteArray BmpTopRows(QIODevice& file, int rows) {
   if (head.size() != 18) return {};
   const std::uint32_t pixelsAt = LittleEndian(head, 10, 4);
   const std::uint32_t infoSize = LittleEndian(head, 14, 4);
-  if ((infoSize != 12 && infoSize < 40) || pixelsAt < 14 + infoSize || pixelsAt > kMaxBmpFront) return {};
+  // In 64 bits: a header size near 2^32 must not wrap around to a small end of the header.
+  if ((infoSize != 12 && infoSize < 40) || pixelsAt < 14 + std::uint64_t{infoSize} || pixelsAt > kMaxBmpFront) {
+    return {};
+  }
   QByteArray front = file.read(pixelsAt);
   if (front.size() != static_cast<qsizetype>(pixelsAt)) return {};
 
@@ -204,6 +207,16 @@ QByteArray BmpTopRows(QIODevice& file, int rows) {
   if (compression != 0 && compression != 3) return {};
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return {};
   if (width <= 0 || allRows <= rows) return {};
+  // The whole decoder reads the bit masks and the palette in full and then the pixels from their
+  // offset; where that offset lies inside them, the copy below would cut them short, so such a
+  // file is left to the whole decoder.
+  std::uint64_t tablesEnd = 14 + std::uint64_t{infoSize};
+  if (infoSize == 40 && compression == 3) tablesEnd += 12;  // the three masks after the header
+  if (bits <= 8) {
+    const std::uint64_t used = infoSize == 12 ? 0 : LittleEndian(front, 46, 4);
+    tablesEnd += (used != 0 ? used : std::uint64_t{1} << bits) * (infoSize == 12 ? 3 : 4);
+  }
+  if (pixelsAt < tablesEnd) return {};
   const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
   const std::uint64_t size = stride * static_cast<std::uint64_t>(rows);
   if (size > kMaxRowData) return {};

@@ -73,5 +73,54 @@ TEST(PictureFiles, DamagedLargePicturesShowWhatTheWholeOneShows) {
   }
 }
 
+// A BMP whose header disagrees with the rest of the file: the tile is what the whole decode shows
+// of it, or refused where the whole decode refuses it, and nothing is read outside what was read.
+TEST(PictureFiles, BitmapHeadersThatDisagreeWithTheirFileShowWhatTheWholeOneShows) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const std::vector<BmpKind> kinds = BmpKinds();
+  auto kind = [&](const char* name) {
+    for (const BmpKind& k : kinds) {
+      if (QByteArray(k.name) == name) return k;
+    }
+    ADD_FAILURE() << name;
+    return kinds[0];
+  };
+  auto with = [](QByteArray bytes, int at, quint32 value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+    return bytes;
+  };
+  const QSize large(230, 170);
+  const QByteArray palette8 = BmpFile(kind("8-bit palette"), large);
+  const QByteArray masks16 = BmpFile(kind("16-bit 5-6-5"), large);
+  const struct {
+    const char* what;
+    QByteArray bytes;
+  } cases[] = {
+      {"a header size that wraps around in 32 bits", with(with(palette8, 14, 0xFFFFFFF2), 10, 14)},
+      {"the largest header size", with(with(palette8, 14, 0xFFFFFFFF), 10, 14)},
+      {"pixels that start inside the palette", with(palette8, 10, 14 + 40 + 512)},
+      {"pixels that start at the palette's last entry", with(palette8, 10, 14 + 40 + 1020)},
+      {"pixels that start inside the bit masks", with(masks16, 10, 14 + 40 + 4)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = Written(folder, QStringLiteral("picture.bmp"), c.bytes);
+    QImage want;
+    try {
+      want = ShownOfWhole(path);
+    } catch (const RuntimeError&) {
+    }
+    try {
+      const QImage got = LoadPicturePart(path, kTileTwips, kTileTwips).Image();
+      EXPECT_FALSE(want.isNull()) << "shown, but the whole picture is refused";
+      EXPECT_TRUE(got == want);
+    } catch (const RuntimeError& error) {
+      EXPECT_TRUE(want.isNull()) << "refused, but the whole picture is shown";
+      EXPECT_EQ(error.Number(), kErrInvalidPicture);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rt
