@@ -58,7 +58,7 @@ cmake_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$package_build/CMa
 # Installing it on a fresh Debian 12 must bring what the programs load at run time, and suggest
 # what Japanese typing needs.
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6widgets6 qt6-qpa-plugins libqt6svg6 fonts-ipafont-gothic qt6-translations-l10n; do
+for needed in libqt6widgets6 qt6-qpa-plugins qt6-svg-plugins "libqt6svg6 (<< 6.5)" fonts-ipafont-gothic qt6-translations-l10n; do
   [[ "$depends" == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
 done
 [[ "$(dpkg-deb -f "$deb" Recommends)" == *fcitx5-frontend-qt6* ]] || fail "the package does not recommend fcitx5-frontend-qt6"
@@ -81,7 +81,10 @@ doc="$root/share/doc/japanese-desktop-utilities"
 # hardening-check's fortify verdict is left to the compiler flags below: where a program's code
 # has no buffer of a size known at compile time (most of these leave their strings to Qt), there
 # is nothing to check and it reports "only unprotected functions".
-hardening=$(hardening-check --nocfprotection --nofortify "$root"/bin/*) || fail "hardening-check:"$'\n'"$hardening"
+# Debian 13's hardening-check also asks for ARM's branch protection, on every architecture.
+skips=(--nocfprotection --nofortify)
+grep -q nobranchprotection "$(command -v hardening-check)" && skips+=(--nobranchprotection)
+hardening=$(hardening-check "${skips[@]}" "$root"/bin/*) || fail "hardening-check:"$'\n'"$hardening"
 hardening=$(hardening-check "$root"/bin/*) || true
 grep -q 'Fortify Source functions: yes' <<<"$hardening" || fail "no program has a fortified call"
 grep '"command"' "$package_build/compile_commands.json" | grep -v -e '-D_FORTIFY_SOURCE=2' -e '-O0' >/dev/null \

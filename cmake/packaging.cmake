@@ -11,9 +11,33 @@
 set(SUITE_PACKAGE_NAME japanese-desktop-utilities)
 # The AppStream ids of the programs: SUITE_APPSTREAM_ID_PREFIX.<name in lower case>.
 set(SUITE_APPSTREAM_ID_PREFIX org.example.japanese_utilities)
-set(SUITE_HOMEPAGE https://example.org/japanese-desktop-utilities)
-# Where software centres fetch the pictures of docs/screenshots/ from.
-set(SUITE_SCREENSHOTS_URL ${SUITE_HOMEPAGE}/screenshots)
+# The suite's home page and where software centres fetch the pictures of docs/screenshots/ from.
+# The project has neither yet, so by default the package and the AppStream data name none: a link
+# that leads nowhere is worse than none. Whoever publishes them sets these.
+set(SUITE_HOMEPAGE "" CACHE STRING "The suite's home page, for the package and the AppStream data (none when empty)")
+set(SUITE_SCREENSHOTS_URL "" CACHE STRING
+    "Where the pictures of docs/screenshots/ are published, for the AppStream data (none when empty)")
+# Who made the programs, as the AppStream version in use writes it: <developer> from AppStream 1.0
+# (Debian 13), which notes <developer_name> as deprecated; Debian 12's 0.16 knows only the latter.
+set(suite_developer "The Japanese desktop utilities authors")
+set(suite_appstream_version 1.0)
+find_program(SUITE_APPSTREAMCLI appstreamcli)
+if(SUITE_APPSTREAMCLI)
+  execute_process(COMMAND ${SUITE_APPSTREAMCLI} --version OUTPUT_VARIABLE appstream_said ERROR_QUIET)
+  if(appstream_said MATCHES "([0-9]+\\.[0-9]+)")
+    set(suite_appstream_version ${CMAKE_MATCH_1})
+  endif()
+endif()
+if(suite_appstream_version VERSION_LESS 1.0)
+  set(APPSTREAM_DEVELOPER "<developer_name>${suite_developer}</developer_name>")
+else()
+  set(APPSTREAM_DEVELOPER "<developer id=\"${SUITE_APPSTREAM_ID_PREFIX}\">\n    <name>${suite_developer}</name>\n  </developer>")
+endif()
+if(SUITE_HOMEPAGE)
+  set(APPSTREAM_HOMEPAGE "<url type=\"homepage\">${SUITE_HOMEPAGE}</url>")
+else()
+  set(APPSTREAM_HOMEPAGE "")
+endif()
 
 # The release date, from the changelog's top entry (" -- Name <mail>  Sun, 20 Dec 2026 12:00:00 +0000").
 file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog changelog_trailers REGEX "^ -- ")
@@ -100,7 +124,21 @@ foreach(name IN LISTS programs)
   readme_row_as_xml(DESCRIPTION_EN "${CMAKE_MATCH_2}")
   string(TOLOWER "${SUITE_APPSTREAM_ID_PREFIX}.${name}" APPSTREAM_ID)
   set(PROGRAM ${name})
-  configure_file(${template} ${CMAKE_BINARY_DIR}/metainfo/${APPSTREAM_ID}.metainfo.xml @ONLY)
+  configure_file(${template} ${CMAKE_BINARY_DIR}/metainfo/${APPSTREAM_ID}.metainfo.xml.configured @ONLY)
+  # Without a place for the pictures there are no screenshots, and an empty setting leaves no line.
+  file(READ ${CMAKE_BINARY_DIR}/metainfo/${APPSTREAM_ID}.metainfo.xml.configured metainfo)
+  if(NOT SUITE_SCREENSHOTS_URL)
+    string(REGEX REPLACE "\n  <screenshots>.*</screenshots>" "" metainfo "${metainfo}")
+  endif()
+  string(REGEX REPLACE "\n[ ]*\n" "\n" metainfo "${metainfo}")
+  set(metainfo_file ${CMAKE_BINARY_DIR}/metainfo/${APPSTREAM_ID}.metainfo.xml)
+  set(metainfo_before "")
+  if(EXISTS ${metainfo_file})
+    file(READ ${metainfo_file} metainfo_before)
+  endif()
+  if(NOT metainfo STREQUAL metainfo_before)  # unchanged files keep their time, and the install stays quick
+    file(WRITE ${metainfo_file} "${metainfo}")
+  endif()
   install(FILES ${CMAKE_BINARY_DIR}/metainfo/${APPSTREAM_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 endforeach()
 add_custom_target(suite_docs ALL DEPENDS ${generated_docs})
@@ -119,7 +157,9 @@ Every program speaks Japanese and comes with a launcher entry, an icon and a
 manual page in Japanese and English.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${SUITE_HOMEPAGE})
+if(SUITE_HOMEPAGE)
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${SUITE_HOMEPAGE})
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The paths written into the launcher entries (the programs, Slidora's pictures) are those of the
 # prefix installed into, which for the package is this one.
@@ -132,7 +172,10 @@ set(CPACK_STRIP_FILES ON)
 # translation. Japanese typing reaches Qt 6 through an input method's platform-input-context plugin:
 # ibus's comes with libqt6gui6 itself, fcitx5's is a package of its own.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, fonts-ipafont-gothic, qt6-translations-l10n")
+# The icons need Qt's SVG plugins: their own package from Debian 13 on, part of libqt6svg6 before
+# (Qt 6.4), so that the package built on either release installs with icons on both.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qt6-qpa-plugins, qt6-svg-plugins | libqt6svg6 (<< 6.5), fonts-ipafont-gothic, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fcitx5-frontend-qt6")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fcitx5-mozc | ibus-mozc")
 include(CPack)
