@@ -2,7 +2,7 @@
 #
 # suite_warnings(target): the project's own warning level for one target.
 #
-# add_suite_library(NAME tamuzel_window SOURCES form_main.cpp LIBS kana_two_pane)
+# add_suite_library(NAME tamuzel_window SOURCES form_main.cpp LIBS kana_window)
 #   a static library of the project's own code; its users include its headers by their path from
 #   the top of the tree ("renamer/rename_rules.h").
 #
