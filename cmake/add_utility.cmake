@@ -33,6 +33,11 @@
 #   one GoogleTest executable registered with CTest; WINDOW links the headless window test
 #   main (offscreen platform, scripted dialogs).
 #
+# add_suite_tool(NAME x_tool SOURCES x_tool.cpp [LIBS x ...] [EXCLUDE_FROM_ALL])
+#   a helper program of the tests, the benchmarks or the developers, built to build/bin/<NAME> with
+#   the project's warnings. It is built whatever SUITE_TESTS says: a tool that only tests use is
+#   added inside if(SUITE_TESTS); EXCLUDE_FROM_ALL builds it only when asked for by name.
+#
 # add_suite_e2e(NAME x_end_to_end COMMAND script-or-program args... [TIMEOUT seconds])
 #   an end-to-end test of a real program under a private X server (scripts/with-xvfb), labelled
 #   e2e. It runs alone: real key events and clipboard round trips lose their timing when the
@@ -145,6 +150,19 @@ function(add_suite_test)
   gtest_discover_tests(${T_NAME} ${properties}
     DISCOVERY_TIMEOUT 60
     DISCOVERY_MODE PRE_TEST)
+endfunction()
+
+function(add_suite_tool)
+  cmake_parse_arguments(T "EXCLUDE_FROM_ALL" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(T_EXCLUDE_FROM_ALL)
+    add_executable(${T_NAME} EXCLUDE_FROM_ALL ${T_SOURCES})
+  else()
+    add_executable(${T_NAME} ${T_SOURCES})
+  endif()
+  suite_warnings(${T_NAME})
+  if(T_LIBS)
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS})
+  endif()
 endfunction()
 
 function(add_suite_e2e)
