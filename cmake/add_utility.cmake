@@ -2,7 +2,7 @@
 #
 # suite_warnings(target): the project's own warning level for one target.
 #
-# add_suite_library(NAME tamuzel_window SOURCES form_main.cpp LIBS kana_two_pane)
+# add_suite_library(NAME tamuzel_window SOURCES form_main.cpp LIBS kana_window)
 #   a static library of the project's own code; its users include its headers by their path from
 #   the top of the tree ("renamer/rename_rules.h").
 #
@@ -32,6 +32,11 @@
 # add_suite_test(NAME x_test SOURCES x_test.cpp LIBS x [WINDOW] [LABELS e2e ...])
 #   one GoogleTest executable registered with CTest; WINDOW links the headless window test
 #   main (offscreen platform, scripted dialogs).
+#
+# add_suite_tool(NAME x_tool SOURCES x_tool.cpp [LIBS x ...] [EXCLUDE_FROM_ALL])
+#   a helper program of the tests, the benchmarks or the developers, built to build/bin/<NAME> with
+#   the project's warnings. It is built whatever SUITE_TESTS says: a tool that only tests use is
+#   added inside if(SUITE_TESTS); EXCLUDE_FROM_ALL builds it only when asked for by name.
 #
 # add_suite_e2e(NAME x_end_to_end COMMAND script-or-program args... [TIMEOUT seconds])
 #   an end-to-end test of a real program under a private X server (scripts/with-xvfb), labelled
@@ -145,6 +150,19 @@ function(add_suite_test)
   gtest_discover_tests(${T_NAME} ${properties}
     DISCOVERY_TIMEOUT 60
     DISCOVERY_MODE PRE_TEST)
+endfunction()
+
+function(add_suite_tool)
+  cmake_parse_arguments(T "EXCLUDE_FROM_ALL" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(T_EXCLUDE_FROM_ALL)
+    add_executable(${T_NAME} EXCLUDE_FROM_ALL ${T_SOURCES})
+  else()
+    add_executable(${T_NAME} ${T_SOURCES})
+  endif()
+  suite_warnings(${T_NAME})
+  if(T_LIBS)
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS})
+  endif()
 endfunction()
 
 function(add_suite_e2e)

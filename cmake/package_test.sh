@@ -74,7 +74,8 @@ installed=$(LC_ALL=C ls "$root/bin")
 [ "$installed" = "$(printf '%s\n' "${programs[@]}" | LC_ALL=C sort)" ] \
   || fail "the package's bin/ holds: ${installed//$'\n'/ }; the list of programs: ${programs[*]}"
 doc="$root/share/doc/japanese-desktop-utilities"
-[ -f "$doc/copyright" ] && [ -f "$doc/changelog.gz" ] || fail "no copyright or changelog.gz in $doc"
+[ -f "$doc/copyright" ] || fail "no copyright in $doc"
+[ -f "$doc/changelog.gz" ] || fail "no changelog.gz in $doc"
 
 # Hardened programs. The control-flow check is left out: Debian 12's own start files (crt1.o,
 # crti.o) carry no CET marks, so no program linked on Debian 12 has them (/usr/bin/ls has none).

@@ -1,4 +1,4 @@
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2154  # wid: the caller's; copied: set by scripts/e2e_lib.sh
 # Helpers of Kuvomi's end-to-end scripts, sourced after scripts/e2e_lib.sh once the program runs
 # and $wid holds its window:
 #   start_measuring KEY   presses KEY and keeps it down until the caption says a measurement runs

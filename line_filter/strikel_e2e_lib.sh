@@ -15,6 +15,7 @@ start_strikel() {
 }
 
 drop_on_strikel() {
+  # shellcheck disable=SC2034  # getwindowgeometry --shell sets all of them
   local X Y WIDTH HEIGHT SCREEN WINDOW
   # The drop area: Label1 at (120, 1920) twips, 4455 x 1095, is 8, 128 and 297 x 73 pixels.
   eval "$(xdotool getwindowgeometry --shell "$wid")"

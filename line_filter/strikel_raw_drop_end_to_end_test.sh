@@ -46,6 +46,6 @@ xdotool key Return
 [ "$(hex "$not_utf8")" = "$(printf 'ab1\r\nnot utf-8\r\n' | od -An -tx1)" ] || fail "a%FFb.txt was changed"
 [ "$(hex "$look_alike")" = "$(printf 'ab1\r\nlook-alike\r\n' | od -An -tx1)" ] || fail "its look-alike was changed"
 [ "$(hex "$work/vic.txt")" = "$(printf 'ab1\r\nvictim\r\n' | od -An -tx1)" ] || fail "vic.txt was changed"
-leftover=$(cd "$work" && ls -A | grep -v -x -e ok.txt -e ok.txt.bak -e vic.txt -e $'a\xffb.txt' -e 'a�b.txt' || true)
+leftover=$(find "$work" -mindepth 1 -maxdepth 1 -printf '%f\n' | grep -v -x -e ok.txt -e ok.txt.bak -e vic.txt -e $'a\xffb.txt' -e 'a�b.txt' || true)
 [ -z "$leftover" ] || fail "the drop left [$leftover] behind"
 pass

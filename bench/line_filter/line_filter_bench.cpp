@@ -1,7 +1,7 @@
 // The driver of Strikel's filter benchmark: makes a large Japanese text file, and runs the filter
 // run over one file exactly as a drop does (read, check, filter, atomic rewrite).
-//   line_filter_bench generate FILE MEGABYTES SEARCH    lines with SEARCH in about 3 % of them
-//   line_filter_bench filter FILE SEARCH exact|blind utf8|cp932
+//   strikel_bench generate FILE MEGABYTES SEARCH    lines with SEARCH in about 3 % of them
+//   strikel_bench filter FILE SEARCH exact|blind utf8|cp932
 #include "line_filter/filter_files.h"
 
 #include <QFile>
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
                   std::strcmp(argv[5], "cp932") == 0 ? rt::CodePage::Cp932 : rt::CodePage::Utf8);
   }
   std::fprintf(stderr,
-               "usage: line_filter_bench generate FILE MEGABYTES SEARCH\n"
-               "       line_filter_bench filter FILE SEARCH exact|blind utf8|cp932\n");
+               "usage: strikel_bench generate FILE MEGABYTES SEARCH\n"
+               "       strikel_bench filter FILE SEARCH exact|blind utf8|cp932\n");
   return 2;
 }

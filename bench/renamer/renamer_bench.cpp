@@ -1,6 +1,6 @@
 // Times the renaming of one drop of many files beside a plain C loop of renameat2 calls that
 // gives the same files the same new names, and prints both with their ratio (and a RATIO line).
-//   renamer_bench WORK_FOLDER [FILES] [ROUNDS]
+//   nadelix_bench WORK_FOLDER [FILES] [ROUNDS]
 #include "renamer/rename_files.h"
 
 #include <QByteArray>
@@ -82,7 +82,7 @@ double Median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: renamer_bench WORK_FOLDER [FILES] [ROUNDS]\n");
+    std::fprintf(stderr, "usage: nadelix_bench WORK_FOLDER [FILES] [ROUNDS]\n");
     return 2;
   }
   const QString work = QFile::decodeName(argv[1]);

@@ -1,5 +1,5 @@
 // Draws Slidora's sample pictures 1.bmp to 15.bmp: numbered coloured squares, as 4-bit BMP files.
-//   make_slidora_pictures FOLDER [SIZE]     (SIZE in pixels, 102 by default)
+//   slidora_make_pictures FOLDER [SIZE]     (SIZE in pixels, 102 by default)
 // Each file has a palette of its own: a background colour that turns round the colour wheel from
 // tile to tile, a lighter and a darker edge, and the number in white over a dark shadow.
 #include <array>
