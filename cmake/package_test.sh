@@ -63,8 +63,22 @@ for needed in libqt6widgets6 qt6-qpa-plugins qt6-svg-plugins "libqt6svg6 (<< 6.5
 done
 [[ "$(dpkg-deb -f "$deb" Recommends)" == *fcitx5-frontend-qt6* ]] || fail "the package does not recommend fcitx5-frontend-qt6"
 
+# The home page is the publisher's setting (SUITE_HOMEPAGE). Without one, the package and the
+# AppStream data name none rather than one that leads nowhere, and AppStream 1.0 (Debian 13) then
+# remarks on it, once per program: that remark alone is expected; lintian reports it as a failed
+# validation, which the validation below checks in full instead.
+homepage=$(sed -n 's/^SUITE_HOMEPAGE:STRING=//p' "$package_build/CMakeCache.txt")
+expected_remarks='^$'
+lintian_skips=()
+if [ -z "$homepage" ]; then
+  expected_remarks=':~: url-homepage-missing$'
+  lintian_skips=(--suppress-tags appstream-metadata-validation-failed)
+  [ -z "$(dpkg-deb -f "$deb" Homepage)" ] || fail "the package names a home page that was not set"
+fi
+remarks() { grep '^ *[EWIP]: ' | grep -v -e "$expected_remarks" || true; }
+
 # What Debian asks of a package: not one error, warning or pedantic remark.
-lintian_report=$(lintian -E --pedantic "$deb" 2>/dev/null) || true
+lintian_report=$(lintian -E --pedantic "${lintian_skips[@]}" "$deb" 2>/dev/null) || true
 [ -z "$lintian_report" ] || fail "lintian -E --pedantic:"$'\n'"$lintian_report"
 
 dpkg-deb -x "$deb" "$scratch/root"
@@ -119,14 +133,17 @@ for name in "${programs[@]}"; do
   id=$(echo "org.example.japanese_utilities.$name" | tr '[:upper:]' '[:lower:]')
   metainfo="$root/share/metainfo/$id.metainfo.xml"
   [ -f "$metainfo" ] || fail "no AppStream metadata for $name ($id)"
-  report=$(appstreamcli validate --pedantic --no-net "$metainfo" 2>&1) || fail "appstreamcli validate $id: $report"
-  ! grep -q '^[EWIP]: ' <<<"$report" || fail "appstreamcli validate --pedantic $id: $report"
+  report=$(appstreamcli validate --pedantic --no-net "$metainfo" 2>&1) || [ -z "$homepage" ] ||
+    fail "appstreamcli validate $id: $report"
+  [ -z "$(remarks <<<"$report")" ] || fail "appstreamcli validate --pedantic $id: $report"
+  ! grep -q 'example\.\(org\|com\|net\)' "$metainfo" || fail "$id links to a placeholder: $(grep example "$metainfo")"
   grep -q "<launchable type=\"desktop-id\">$name.desktop</launchable>" "$metainfo" || fail "$id does not name $name.desktop"
   grep -q "<release version=\"$version\"" "$metainfo" || fail "$id does not name release $version"
 done
 # The metadata and the launcher entries together, as a software centre reads the installed tree.
-report=$(appstreamcli validate-tree --pedantic --no-net "$scratch/root" 2>&1) || fail "appstreamcli validate-tree: $report"
-! grep -q '^[EWIP]: ' <<<"$report" || fail "appstreamcli validate-tree --pedantic: $report"
+report=$(appstreamcli validate-tree --pedantic --no-net "$scratch/root" 2>&1) || [ -z "$homepage" ] ||
+  fail "appstreamcli validate-tree: $report"
+[ -z "$(remarks <<<"$report")" ] || fail "appstreamcli validate-tree --pedantic: $report"
 grep -q 'Kestrode \\- show the header chunk' <(zcat "$root/share/man/man1/Kestrode.1.gz") || fail "Kestrode.1 has no NAME line"
 grep -q '^MimeType=.*audio/midi;' "$root/share/applications/Kestrode.desktop" || fail "Kestrode is not offered for MIDI files"
 path=$(sed -n 's/^Path=//p' "$root/share/applications/Slidora.desktop")
