@@ -2,7 +2,6 @@
 // ten unknowns, and the hand-over of every box when it closes.
 #include "equations/form1.h"
 
-#include "equations/module1.h"
 #include "runtime/testing/testing.h"
 
 #include <QAccessible>
@@ -24,15 +23,16 @@ class PelvaroForm1Test : public ::testing::Test {
  protected:
   void SetUp() override { rt::testing::Boxes().Clear(); }
   void Start(int n) {
-    module.UnknownCount = static_cast<std::uint8_t>(n);
-    module.Coefficients = AugmentedMatrix(n);
+    count = static_cast<std::uint8_t>(n);
+    coefficients = AugmentedMatrix(n);
   }
-  Module1 module;
+  std::uint8_t count = 0;
+  AugmentedMatrix coefficients;
 };
 
 TEST_F(PelvaroForm1Test, OpensAsDesigned) {
   Start(2);
-  Form1 form(module);
+  Form1 form(count, coefficients);
   ASSERT_TRUE(rt::testing::ShowActive(form));
   EXPECT_EQ(form.Name(), QStringLiteral("Form1"));
   EXPECT_EQ(form.Window()->windowTitle(), QStringLiteral("連立方程式"));
@@ -62,7 +62,7 @@ TEST_F(PelvaroForm1Test, LaysOutOneRowOfBoxesAndLabelsForEachEquation) {
   for (int n : {2, 3, 10}) {
     SCOPED_TRACE(n);
     Start(n);
-    Form1 form(module);
+    Form1 form(count, coefficients);
     form.Show();
     const int w = n + 1;
     EXPECT_EQ(form.Text1.Count(), w * n);
@@ -101,7 +101,7 @@ TEST_F(PelvaroForm1Test, LaysOutOneRowOfBoxesAndLabelsForEachEquation) {
 // Every box is heard as the number it holds: the label after it reads only "a+".
 TEST_F(PelvaroForm1Test, AScreenReaderHearsWhichNumberEachBoxHolds) {
   Start(2);
-  Form1 form(module);
+  Form1 form(count, coefficients);
   form.Show();
   EXPECT_EQ(rt::testing::SpokenNameFaults(form), QStringList());
   auto spoken = [&](int t) { return QAccessible::queryAccessibleInterface(form.Text1[t].Widget())->text(QAccessible::Name); };
@@ -113,7 +113,7 @@ TEST_F(PelvaroForm1Test, AScreenReaderHearsWhichNumberEachBoxHolds) {
 
 TEST_F(PelvaroForm1Test, ClosingHandsEveryBoxOver) {
   Start(3);
-  Form1 form(module);
+  Form1 form(count, coefficients);
   form.Show();
   // clang-format off
   const QString texts[] = {
@@ -136,7 +136,7 @@ TEST_F(PelvaroForm1Test, ClosingHandsEveryBoxOver) {
   }
   form.Window()->close();  // as the close button does
   EXPECT_FALSE(form.IsLoaded());
-  const AugmentedMatrix& m = module.Coefficients;
+  const AugmentedMatrix& m = coefficients;
   for (int t = 0; t < 12; ++t) {
     const double got = m(t / 4 + 1, t % 4 + 1);
     if (std::isnan(values[t])) {
