@@ -34,6 +34,12 @@ void Form1::Form_Load() {
   const int w = n + 1;
   const double pitchX = Text1[0].Width() + 240 + Label1[0].Width();
   const double pitchY = Text1[0].Height() + 120;
+  // The designed 255 twips (17 pixels) are narrower than the captions in the fonts that stand in
+  // for the design's 12-point Gothic here: in IPAPGothic "b+" is 20 pixels wide, and at 17 the
+  // right arm of its "+" was cut off. Each label also takes the 120 twips left free between it
+  // and the next box, 25 pixels in all. The pitch above stays that of the design, so every box
+  // and every label starts where the design puts it; labels loaded below copy this width.
+  Label1[0].Move(Label1[0].Left(), Label1[0].Top(), Label1[0].Width() + 120);
   for (int t = 1; t < w * n; ++t) {
     const int r = t / w;
     const int c = t % w;

@@ -7,6 +7,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFont>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -15,6 +17,8 @@
 #include <cmath>
 
 #include <gtest/gtest.h>
+
+#include "runtime/testing/test_printing.h"
 
 namespace pelvaro {
 namespace {
@@ -48,8 +52,9 @@ TEST_F(PelvaroForm1Test, OpensAsDesigned) {
   EXPECT_EQ((std::array{box.Left(), box.Top(), box.Width(), box.Height()}), (std::array{120.0, 120.0, 495.0, 360.0}));
   const rt::Label& label = form.Label1[0];
   EXPECT_EQ(label.Caption(), QStringLiteral("a+"));
+  // 255 twips wide by design; the window widens every label by the 120 twips before the next box.
   EXPECT_EQ((std::array{label.Left(), label.Top(), label.Width(), label.Height()}),
-            (std::array{720.0, 240.0, 255.0, 255.0}));
+            (std::array{720.0, 240.0, 375.0, 255.0}));
   for (const rt::Control* c : {static_cast<const rt::Control*>(&box), static_cast<const rt::Control*>(&label)}) {
     EXPECT_EQ(c->Font().name, QStringLiteral("ＭＳ Ｐゴシック"));
     EXPECT_EQ(c->Font().size, 12);
@@ -94,6 +99,33 @@ TEST_F(PelvaroForm1Test, LaysOutOneRowOfBoxesAndLabelsForEachEquation) {
     ASSERT_EQ(static_cast<int>(order.size()), w * n);
     for (int t = 0; t < w * n; ++t) EXPECT_EQ(order[t], &form.Text1[t]);
   }
+}
+
+// Every caption reads whole in the font its label draws it in ("b+" with the right arm of its
+// "+"), for every caption a row can have: its advance and the right edge of its ink lie inside
+// the label, and the label ends before the next box begins.
+TEST_F(PelvaroForm1Test, EveryLabelReadsWhole) {
+  QStringList cut, crowded;
+  for (int n = kMinUnknowns; n <= kMaxUnknowns; ++n) {
+    Start(n);
+    Form1 form(count, coefficients);
+    form.Show();
+    const int w = n + 1;
+    for (int t = 0; t < w * n; ++t) {
+      if (t % w == n) continue;  // the constant's box has no label
+      const auto* label = static_cast<const QLabel*>(form.Label1[t].Widget());
+      const QString caption = form.Label1[t].Caption();
+      const QFontMetricsF metrics(label->font(), label);
+      const double room = label->contentsRect().width();
+      const QString where = QStringLiteral("%1 (%2 unknowns, label %3, %4 px wide in %5: advance %6, ink to %7)")
+                                .arg(caption).arg(n).arg(t).arg(room).arg(QFontInfo(label->font()).family())
+                                .arg(metrics.horizontalAdvance(caption)).arg(metrics.boundingRect(caption).right());
+      if (metrics.horizontalAdvance(caption) > room || metrics.boundingRect(caption).right() > room) cut << where;
+      if (label->geometry().right() >= form.Text1[t + 1].Widget()->geometry().left()) crowded << where;
+    }
+  }
+  EXPECT_EQ(cut, QStringList());
+  EXPECT_EQ(crowded, QStringList());
 }
 
 // Closing hands every box to the matrix, box w * r + c to row r + 1 and column c + 1; nothing
