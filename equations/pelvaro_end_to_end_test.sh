@@ -31,15 +31,15 @@ window_copying() {
   return 1
 }
 
-box=$(window_copying '今から連立一次方程式を解いて見せましょう。') || fail "no opening box"
+window_copying '今から連立一次方程式を解いて見せましょう。' >/dev/null || fail "no opening box"
 xdotool key Return
 
-box=$(window_copying '2') || fail "no input box holding 2"
+window_copying '2' >/dev/null || fail "no input box holding 2"
 xdotool key ctrl+a
 xdotool type '2'
 xdotool key Return
 
-box=$(window_copying 'これからあなたに連立方程式の定数項を入力してもらいます。') || fail "no box before the entry window"
+window_copying 'これからあなたに連立方程式の定数項を入力してもらいます。' >/dev/null || fail "no box before the entry window"
 xdotool key Return
 
 form=$(window_copying '1') || fail "no entry window"
@@ -51,11 +51,11 @@ done
 sleep 0.3
 "$close_window" "$form"
 
-box=$(window_copying '解けました。') || fail "no 解けました。 box"
+window_copying '解けました。' >/dev/null || fail "no 解けました。 box"
 xdotool key Return
-box=$(window_copying 'a=2, b=1, ') || fail "no result a=2, b=1, "
+window_copying 'a=2, b=1, ' >/dev/null || fail "no result a=2, b=1, "
 xdotool key Return
-box=$(window_copying 'まだ続けるつもりですか？') || fail "no repeat question"
+window_copying 'まだ続けるつもりですか？' >/dev/null || fail "no repeat question"
 xdotool key n
 
 expect_exit_0 "No to the repeat question" 50
