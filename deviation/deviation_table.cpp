@@ -106,8 +106,12 @@ QString StandardDeviationText(double standardDeviation) {
 QString RefusalMessage(Refusal refusal) {
   switch (refusal) {
     case Refusal::NumberTooLarge:
+      // NumberFromText refuses a number only when it rounds beyond the largest double: the bound
+      // is that double, 1.7976931348623157E+308, and halfway to the next power of two above it.
+      // 1.7976931348623158E+308 is the largest 17-digit number still read, 1.7976931348623159E+308
+      // the first refused, so the message names the former.
       return QStringLiteral(
-          "数値が大きすぎて扱えません。絶対値が 1.7E+308 以下の数値を入力してください。\r\n"
+          "数値が大きすぎて扱えません。絶対値が 1.7976931348623158E+308 以下の数値を入力してください。\r\n"
           "この標本は追加しませんでした。");
     case Refusal::SumTooLarge:
       return QStringLiteral("数値の合計が大きすぎて、平均値を計算できません。\r\nこの標本は追加しませんでした。");

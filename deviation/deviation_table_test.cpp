@@ -4,6 +4,7 @@
 
 #include "runtime/core/numbers.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "runtime/testing/test_printing.h"
 
 #include <cmath>
+#include <limits>
 #include <ostream>
 #include <random>
 
@@ -123,6 +125,30 @@ TEST(DeviationTableTest, RefusesWhatLiesBeyondTheDoubleRangeAndChangesNothing) {
   std::vector<Sample> samples;
   AddAll(samples, {"0", "1e154"});
   EXPECT_EQ(TextFromNumber(samples[1].Score), QStringLiteral("60"));
+}
+
+// The refusal of a number too large names the bound the reading applies: that number is read (as
+// the largest double), and one unit more in its last digit is refused.
+TEST(DeviationTableTest, TheRefusalOfANumberTooLargeNamesTheTrueBound) {
+  const QString message = RefusalMessage(Refusal::NumberTooLarge);
+  const QRegularExpressionMatch match =
+      QRegularExpression(QStringLiteral("^数値が大きすぎて扱えません。絶対値が (\\S+) 以下の数値を入力してください。\r\n"))
+          .match(message);
+  ASSERT_TRUE(match.hasMatch()) << message.toStdString();
+  const QString bound = match.captured(1);
+  EXPECT_EQ(rt::NumberFromText(bound), std::numeric_limits<double>::max()) << bound.toStdString();
+  for (const QString& text : {bound, u'-' + bound}) {
+    std::vector<Sample> samples;
+    EXPECT_FALSE(AddSample(samples, QStringLiteral("甲"), text).refusal) << text.toStdString();
+  }
+  // The bound's mantissa with its last digit one higher ("1.79…58E+308" -> "1.79…59E+308").
+  const qsizetype last = bound.indexOf(u'E') - 1;
+  ASSERT_GE(last, 0);
+  ASSERT_LT(bound[last], u'9');
+  QString above = bound;
+  above[last] = QChar(bound[last].unicode() + 1);
+  std::vector<Sample> samples;
+  EXPECT_EQ(AddSample(samples, QStringLiteral("甲"), above).refusal, Refusal::NumberTooLarge) << above.toStdString();
 }
 
 // Differences whose squares leave the double range although the standard deviation and the scores

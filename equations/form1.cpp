@@ -1,9 +1,6 @@
 // Pelvaro's coefficient entry window: its design, the layout of its boxes and the hand-over.
 #include "equations/form1.h"
 
-#include "equations/linear_system.h"
-#include "equations/module1.h"
-
 namespace pelvaro {
 
 namespace {
@@ -19,7 +16,8 @@ const rt::FormDesign kDesign = {
 
 }  // namespace
 
-Form1::Form1(Module1& module) : rt::Form(kDesign), Text1(*this), Label1(*this), module_(module) {
+Form1::Form1(std::uint8_t unknownCount, AugmentedMatrix& coefficients)
+    : rt::Form(kDesign), Text1(*this), Label1(*this), unknownCount_(unknownCount), coefficients_(coefficients) {
   // clang-format off
   Text1.Add(AddTextBox({.name = "Text1", .index = 0, .text = "1", .rect = {120, 120, 495, 360}, .tabIndex = 0, .font = kFont}));
   Label1.Add(AddLabel({.name = "Label1", .index = 0, .caption = "a+", .rect = {720, 240, 255, 255}, .tabIndex = 1, .font = kFont}));
@@ -32,10 +30,16 @@ Form1::Form1(Module1& module) : rt::Form(kDesign), Text1(*this), Label1(*this), 
 // Element 0 of each array keeps its design place, so the first label sits 15 twips left of the
 // labels below it. The window keeps its size: with many unknowns the user enlarges it.
 void Form1::Form_Load() {
-  const int n = module_.UnknownCount;
+  const int n = unknownCount_;
   const int w = n + 1;
   const double pitchX = Text1[0].Width() + 240 + Label1[0].Width();
   const double pitchY = Text1[0].Height() + 120;
+  // The designed 255 twips (17 pixels) are narrower than the captions in the fonts that stand in
+  // for the design's 12-point Gothic here: in IPAPGothic "b+" is 20 pixels wide, and at 17 the
+  // right arm of its "+" was cut off. Each label also takes the 120 twips left free between it
+  // and the next box, 25 pixels in all. The pitch above stays that of the design, so every box
+  // and every label starts where the design puts it; labels loaded below copy this width.
+  Label1[0].Move(Label1[0].Left(), Label1[0].Top(), Label1[0].Width() + 120);
   for (int t = 1; t < w * n; ++t) {
     const int r = t / w;
     const int c = t % w;
@@ -58,10 +62,10 @@ void Form1::Form_Load() {
 }
 
 void Form1::Form_Unload() {
-  const int n = module_.UnknownCount;
+  const int n = unknownCount_;
   const int w = n + 1;
   for (int c = 0; c <= n; ++c) {
-    for (int r = 0; r < n; ++r) module_.Coefficients(r + 1, c + 1) = EntryFromText(Text1[w * r + c].Text());
+    for (int r = 0; r < n; ++r) coefficients_(r + 1, c + 1) = EntryFromText(Text1[w * r + c].Text());
   }
 }
 

@@ -1,17 +1,19 @@
 // Pelvaro's coefficient entry window: one text box for each coefficient and constant term.
 #pragma once
 
+#include "equations/linear_system.h"
 #include "runtime/forms/form.h"
+
+#include <cstdint>
 
 namespace pelvaro {
 
-class Module1;
-
-// Built anew for every system. Its Load lays out n rows of n + 1 boxes for n = UnknownCount;
-// closing it, by any means, hands every box's number over to Coefficients.
+// Built anew for every system. Its Load lays out n rows of n + 1 boxes for n = unknownCount;
+// closing it, by any means, hands every box's number over to `coefficients`, a matrix made for
+// that count, which must outlive the window.
 class Form1 : public rt::Form {
  public:
-  explicit Form1(Module1& module);
+  Form1(std::uint8_t unknownCount, AugmentedMatrix& coefficients);
 
   // Box t stands in row t / (n + 1) and column t % (n + 1); label t follows it in every column
   // but the last.
@@ -22,7 +24,8 @@ class Form1 : public rt::Form {
   void Form_Load();
   void Form_Unload();
 
-  Module1& module_;
+  const int unknownCount_;
+  AugmentedMatrix& coefficients_;
 };
 
 }  // namespace pelvaro

@@ -2,12 +2,13 @@
 // ten unknowns, and the hand-over of every box when it closes.
 #include "equations/form1.h"
 
-#include "equations/module1.h"
 #include "runtime/testing/testing.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QFont>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -17,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/testing/test_printing.h"
+
 namespace pelvaro {
 namespace {
 
@@ -24,15 +27,16 @@ class PelvaroForm1Test : public ::testing::Test {
  protected:
   void SetUp() override { rt::testing::Boxes().Clear(); }
   void Start(int n) {
-    module.UnknownCount = static_cast<std::uint8_t>(n);
-    module.Coefficients = AugmentedMatrix(n);
+    count = static_cast<std::uint8_t>(n);
+    coefficients = AugmentedMatrix(n);
   }
-  Module1 module;
+  std::uint8_t count = 0;
+  AugmentedMatrix coefficients;
 };
 
 TEST_F(PelvaroForm1Test, OpensAsDesigned) {
   Start(2);
-  Form1 form(module);
+  Form1 form(count, coefficients);
   ASSERT_TRUE(rt::testing::ShowActive(form));
   EXPECT_EQ(form.Name(), QStringLiteral("Form1"));
   EXPECT_EQ(form.Window()->windowTitle(), QStringLiteral("連立方程式"));
@@ -48,8 +52,9 @@ TEST_F(PelvaroForm1Test, OpensAsDesigned) {
   EXPECT_EQ((std::array{box.Left(), box.Top(), box.Width(), box.Height()}), (std::array{120.0, 120.0, 495.0, 360.0}));
   const rt::Label& label = form.Label1[0];
   EXPECT_EQ(label.Caption(), QStringLiteral("a+"));
+  // 255 twips wide by design; the window widens every label by the 120 twips before the next box.
   EXPECT_EQ((std::array{label.Left(), label.Top(), label.Width(), label.Height()}),
-            (std::array{720.0, 240.0, 255.0, 255.0}));
+            (std::array{720.0, 240.0, 375.0, 255.0}));
   for (const rt::Control* c : {static_cast<const rt::Control*>(&box), static_cast<const rt::Control*>(&label)}) {
     EXPECT_EQ(c->Font().name, QStringLiteral("ＭＳ Ｐゴシック"));
     EXPECT_EQ(c->Font().size, 12);
@@ -62,7 +67,7 @@ TEST_F(PelvaroForm1Test, LaysOutOneRowOfBoxesAndLabelsForEachEquation) {
   for (int n : {2, 3, 10}) {
     SCOPED_TRACE(n);
     Start(n);
-    Form1 form(module);
+    Form1 form(count, coefficients);
     form.Show();
     const int w = n + 1;
     EXPECT_EQ(form.Text1.Count(), w * n);
@@ -96,12 +101,39 @@ TEST_F(PelvaroForm1Test, LaysOutOneRowOfBoxesAndLabelsForEachEquation) {
   }
 }
 
+// Every caption reads whole in the font its label draws it in ("b+" with the right arm of its
+// "+"), for every caption a row can have: its advance and the right edge of its ink lie inside
+// the label, and the label ends before the next box begins.
+TEST_F(PelvaroForm1Test, EveryLabelReadsWhole) {
+  QStringList cut, crowded;
+  for (int n = kMinUnknowns; n <= kMaxUnknowns; ++n) {
+    Start(n);
+    Form1 form(count, coefficients);
+    form.Show();
+    const int w = n + 1;
+    for (int t = 0; t < w * n; ++t) {
+      if (t % w == n) continue;  // the constant's box has no label
+      const auto* label = static_cast<const QLabel*>(form.Label1[t].Widget());
+      const QString caption = form.Label1[t].Caption();
+      const QFontMetricsF metrics(label->font(), label);
+      const double room = label->contentsRect().width();
+      const QString where = QStringLiteral("%1 (%2 unknowns, label %3, %4 px wide in %5: advance %6, ink to %7)")
+                                .arg(caption).arg(n).arg(t).arg(room).arg(QFontInfo(label->font()).family())
+                                .arg(metrics.horizontalAdvance(caption)).arg(metrics.boundingRect(caption).right());
+      if (metrics.horizontalAdvance(caption) > room || metrics.boundingRect(caption).right() > room) cut << where;
+      if (label->geometry().right() >= form.Text1[t + 1].Widget()->geometry().left()) crowded << where;
+    }
+  }
+  EXPECT_EQ(cut, QStringList());
+  EXPECT_EQ(crowded, QStringList());
+}
+
 // Closing hands every box to the matrix, box w * r + c to row r + 1 and column c + 1; nothing
 // else of the matrix is written.
 // Every box is heard as the number it holds: the label after it reads only "a+".
 TEST_F(PelvaroForm1Test, AScreenReaderHearsWhichNumberEachBoxHolds) {
   Start(2);
-  Form1 form(module);
+  Form1 form(count, coefficients);
   form.Show();
   EXPECT_EQ(rt::testing::SpokenNameFaults(form), QStringList());
   auto spoken = [&](int t) { return QAccessible::queryAccessibleInterface(form.Text1[t].Widget())->text(QAccessible::Name); };
@@ -113,7 +145,7 @@ TEST_F(PelvaroForm1Test, AScreenReaderHearsWhichNumberEachBoxHolds) {
 
 TEST_F(PelvaroForm1Test, ClosingHandsEveryBoxOver) {
   Start(3);
-  Form1 form(module);
+  Form1 form(count, coefficients);
   form.Show();
   // clang-format off
   const QString texts[] = {
@@ -136,7 +168,7 @@ TEST_F(PelvaroForm1Test, ClosingHandsEveryBoxOver) {
   }
   form.Window()->close();  // as the close button does
   EXPECT_FALSE(form.IsLoaded());
-  const AugmentedMatrix& m = module.Coefficients;
+  const AugmentedMatrix& m = coefficients;
   for (int t = 0; t < 12; ++t) {
     const double got = m(t / 4 + 1, t % 4 + 1);
     if (std::isnan(values[t])) {

@@ -49,7 +49,7 @@ bool Module1::SolveOneSystem(const QString& answer) {
   Coefficients = AugmentedMatrix(UnknownCount);
   ShowBox(kBeforeEntry);
   {
-    Form1 form(*this);
+    Form1 form(UnknownCount, Coefficients);
     form.ShowModal();
   }
   if (GaussJordan(Coefficients) != Elimination::Solved) return false;

@@ -15,7 +15,7 @@ class Module1 {
   // the program (rt::End). It returns only under a test's end action.
   void Main();
 
-  // The current system, replaced for each one; Form1 reads the count and fills the matrix.
+  // The current system, replaced for each one; the entry window is given both and fills the matrix.
   std::uint8_t UnknownCount = 0;
   AugmentedMatrix Coefficients;
 

@@ -13,6 +13,8 @@ class FormMain : public rt::Form {
   FormMain();
 
   rt::VirtualListBox* lstProgression;
+  // "Calcurate" is the window design's own spelling of the button's name, kept so that the name
+  // here matches the design's.
   rt::CommandButton* cmdCalcurate;
   rt::TextBox* txtMax;
   rt::TextBox* txtDistance;

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Tests of to_roff.awk on a small page: each language gets its own paragraphs and the README's
-# row, and text that roff would take for its own requests or escapes comes out as text.
+# row, text that roff would take for its own requests or escapes comes out as text, and Japanese
+# may break only where Japanese allows (never after 「 or （, never before 」、。）, nor at a blank
+# inside 「…」).
 #   to_roff_test.sh AWK
 set -euo pipefail
 awk=$1
@@ -35,6 +37,8 @@ en:
 - `--help`: print help
 
 ja: 日本語だけ、英語には出ない。
+
+ja: 答えは「a=2, b=1, 」です（例）。「見本。」と *強調* 、 「 x 」。
 TEXT
 
 page() { "$awk" -v lang="$1" -v program=Sample -v version=9.8.7 -v date=2026-01-02 \
@@ -62,14 +66,17 @@ diff -u - <(page ja) <<'ROFF' || fail "the Japanese page differs"
 .TH SAMPLE 1 "2026-01-02" "japanese-desktop-utilities 9.8.7" "ユーザーコマンド"
 .ad l
 .nh
+.if \n(.g .cflags 0 、 。 ， ． ・ ： ； ？ ！ 」 』 ） 】 〕 ］ ｝ 〉 》 ー … ‥ ぁ ぃ ぅ ぇ ぉ っ ゃ ゅ ょ ゎ ァ ィ ゥ ェ ォ ッ ャ ュ ョ ヮ ヵ ヶ 々 ゝ ゞ ヽ ヾ 「 『 （ 【 〔 ［ ｛ 〈 《
 .\" Made from docs/man/Sample.md by docs/man/to_roff.awk; edit that file instead.
 .SH 名前
 Sample \- 変換を試す
 .SH 説明
 .PP
-見本です。\:\fB\-\-x\fR を使います。\:
+見\:本\:で\:す。\fB\-\-x\fR を\:使\:い\:ま\:す。
 .PP
-日本語だけ、\:英語には出ない。\:
+日\:本\:語\:だ\:け、\:英\:語\:に\:は\:出\:な\:い。
+.PP
+答\:え\:は\:「a=2,\ b=1,\ 」\:で\:す\:（例）。\:「見\:本。」\:と \fI強\:調\fR\ 、 「\ x\ 」。
 ROFF
 
 # A program the README does not list has no page.
