@@ -1,7 +1,7 @@
 // Strikel's filter run over dropped files: read, check, back up, rewrite, and the closing report.
 #pragma once
 
-#include "line_filter/line_filter.h"
+#include "line_filter/stream_filter.h"
 #include "runtime/core/safe_file.h"
 
 #include <QString>

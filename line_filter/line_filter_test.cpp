@@ -1,6 +1,7 @@
 // Tests of the line filter: the text form by cases, the byte form against the text form in both
 // code pages, the refusal of bytes that are not text, and the case-folding facts the byte form uses.
 #include "line_filter/line_filter.h"
+#include "line_filter/stream_filter.h"
 
 #include <QChar>
 #include <QStringList>
