@@ -522,13 +522,15 @@ std::optional<QByteArrayView> StreamFilter::Process(bool atEnd) {
     const std::optional<qsizetype> complete = d.CompleteLines();
     if (!complete) return QByteArrayView();  // no whole line yet
     lines = *complete;
-  } else {
-    if (d.TooManyNuls()) return Stop(TextProblem::TooManyNuls);
-    if (QString other = d.OtherBreakInstead(); !other.isEmpty()) {
-      return Stop(TextProblem::OtherLineBreak, std::move(other));
-    }
+  } else if (d.TooManyNuls()) {
+    return Stop(TextProblem::TooManyNuls);
   }
-  return d.FilterUpTo(lines, atEnd);
+  // A text with breaks of another kind only is one line here. Where it does not hold the search
+  // text it comes back as it was, which harms nothing; where it does, it would go whole.
+  QString other = atEnd ? d.OtherBreakInstead() : QString();
+  const QByteArrayView result = d.FilterUpTo(lines, atEnd);
+  if (!other.isEmpty() && result.isEmpty()) return Stop(TextProblem::OtherLineBreak, std::move(other));
+  return result;
 }
 
 TextProblem FilterBytes(QByteArray& bytes, const FilterOptions& options, CodePage codePage) {

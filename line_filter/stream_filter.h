@@ -20,7 +20,7 @@ enum class TextProblem {
   NoRoundTrip,     // valid, but encoding its text again would give other bytes
   UnicodeBom,      // begins with a UTF-16 or UTF-32 byte order mark (see StreamFilter::Found())
   TooManyNuls,     // NUL bytes are frequent, as in UTF-16 text, archives and pictures
-  OtherLineBreak,  // no line break of the chosen kind, but one of another (see StreamFilter::Found())
+  OtherLineBreak,  // no line break of the chosen kind but one of another, and the search text (see Found())
 };
 
 // A file whose NUL bytes are more than kStrayNuls and more than one in kBytesPerNul of all its
@@ -33,12 +33,14 @@ constexpr qsizetype kBytesPerNul = 1000;
 // pieces of any size and the result goes out in pieces as soon as whole lines are known, so a
 // file of any size needs little more memory than its longest line. The result is always what
 // encoding FilterText of the decoded text gives, but only the places that may hold the search
-// text are ever decoded, a few characters around each. Bytes that are not valid text in the code page, or that would not come back
-// byte for byte after decoding and encoding (NULs aside, which go on purpose), stop the filter
-// with their problem; whoever writes the result then must throw away what it got so far. So do a
-// byte order mark of UTF-16 or UTF-32 at the start, frequent NULs (kBytesPerNul), and a text that
-// holds no line break of the chosen kind but one of another: split at the chosen break it would
-// be a single line, removed whole if it holds the search text anywhere.
+// text are ever decoded, a few characters around each. Bytes that are not valid text in the
+// code page, or that would not come back byte for byte after decoding and encoding (NULs aside,
+// which go on purpose), stop the filter with their problem; whoever writes the result then must
+// throw away what it got so far. So do a byte order mark of UTF-16 or UTF-32 at the start,
+// frequent NULs (kBytesPerNul), and a text that holds no line break of the chosen kind but one
+// of another and also the search text: split at the chosen break it is a single line, which
+// would go whole. Without the search text such a text is filtered as any other and comes back
+// as it was (NULs aside).
 //   StreamFilter filter({u"ab", u"\r\n"}, rt::CodePage::Utf8);
 //   std::memcpy(filter.Room(9), "ab1\r\nxy\r\n", 9);
 //   filter.Take(9);   // gives "xy" (the line break may yet be followed by "ab")
