@@ -1,10 +1,9 @@
 // Tests of Vornick's capture over real temporary folders, with a stand-in for the clipboard.
 #include "clip_capture/capture_rules.h"
+#include "runtime/testing/strace_probe.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -191,11 +190,7 @@ TEST_F(FolderTest, AFullDiskLeavesNoHalfWrittenFile) {
 // injected into a driver of the save with strace, and the temporary files are named ones, as on
 // such drives.
 TEST_F(FolderTest, SavesToDrivesWithoutHardLinksAndNeverReplaces) {
-  QProcess probe;
-  probe.start(QStringLiteral("strace"), {"-o", "/dev/null", "true"});
-  if (!probe.waitForFinished(20000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
-    GTEST_SKIP() << "strace is missing or may not trace here (scripts/deps test installs it)";
-  }
+  if (const std::string why = rt::testing::StraceMissing(); !why.empty()) GTEST_SKIP() << why;
   struct Case {
     const char* what;
     QStringList injections;  // strace -e arguments
@@ -216,21 +211,14 @@ TEST_F(FolderTest, SavesToDrivesWithoutHardLinksAndNeverReplaces) {
       // second name of the picture (deleting the picture would not delete it).
       {"the temporary name cannot be removed", {"inject=unlink:error=EIO:when=1"}, 0, {"SS001.bmp", "SS002.bmp"}},
   };
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));  // not under strace
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (const QString& name : Entries()) QFile::remove(Path(name));
     Write("SS001.bmp", "mine");
-    QStringList arguments = {"-f", "-o", "/dev/null"};
-    for (const QString& injection : c.injections) arguments << "-e" << injection;
-    arguments << VORNICK_SAVE_TOOL << "--named-temporaries" << dir_.path();
-    QProcess tool;
-    tool.setProcessEnvironment(environment);
-    tool.start(QStringLiteral("strace"), arguments);
-    ASSERT_TRUE(tool.waitForFinished(60000));
-    const QString output = QString::fromUtf8(tool.readAllStandardOutput());
-    EXPECT_EQ(tool.exitCode(), c.exitCode) << output.toStdString();
+    const rt::testing::ToolRun run = rt::testing::RunWrapped(rt::testing::StraceCommand(c.injections),
+                                                             VORNICK_SAVE_TOOL, {"--named-temporaries", dir_.path()});
+    const QString& output = run.output;
+    EXPECT_EQ(run.exitCode, c.exitCode) << output.toStdString();
     EXPECT_EQ(Entries(), c.entries) << output.toStdString();
     EXPECT_EQ(Read("SS001.bmp"), "mine");
     if (c.exitCode == 0) {

@@ -3,6 +3,7 @@
 // text under its own name (or, during a backup, under the backup's too) and no temporary file is
 // left. These need root (mounts, strace, other users) and skip with the reason where it is missing.
 #include "line_filter/filter_files.h"
+#include "runtime/testing/strace_probe.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +28,9 @@ namespace strikel {
 namespace {
 
 using rt::CodePage;
+using rt::testing::StraceCommand;
+using rt::testing::StraceMissing;
+using rt::testing::TracedChild;
 
 const FilterOptions kAb = {"ab", "\r\n", true};
 const QByteArray kText = "ab\r\nkeep\r\nab 2\r\nkeep too";
@@ -70,42 +74,12 @@ class FaultTest : public ::testing::Test {
     if (!mounted_.isEmpty()) ::umount2(mounted_.constData(), MNT_DETACH);
   }
 
-  struct Outcome {
-    int exitCode = -1;
-    QString report;
-  };
-  // Runs the filter tool, under `wrapper` (strace or setpriv and their arguments) if given.
-  static Outcome RunTool(QStringList wrapper, const QStringList& toolArguments, const QString& cacheFolder = {}) {
-    QStringList arguments = toolArguments;
-    QString program = QStringLiteral(STRIKEL_FILTER_TOOL);
-    if (!wrapper.isEmpty()) {
-      arguments = wrapper.mid(1) + QStringList{program} + toolArguments;
-      program = wrapper.front();
-    }
-    QProcess process;
-    QProcessEnvironment environment = ToolEnvironment();
+  // Runs the filter tool, under `wrapper` (StraceCommand(), or setpriv and its arguments) if given.
+  static rt::testing::ToolRun RunTool(const QStringList& wrapper, const QStringList& toolArguments,
+                                      const QString& cacheFolder = {}) {
+    QProcessEnvironment environment = rt::testing::ToolEnvironment();
     if (!cacheFolder.isEmpty()) environment.insert(QStringLiteral("XDG_CACHE_HOME"), cacheFolder);
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    process.waitForFinished(60000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput())};
-  }
-  // The leak checker of a sanitized build cannot work under strace, and is not what these test.
-  static QProcessEnvironment ToolEnvironment() {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    return environment;
-  }
-  // Whether strace can trace here (a container may forbid ptrace).
-  static bool StraceWorks(std::string& why) {
-    QProcess probe;
-    probe.start(QStringLiteral("strace"), {"-o", "/dev/null", "true"});
-    if (!probe.waitForFinished(20000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
-      why = "strace is missing or may not trace here (scripts/deps test installs it)";
-      return false;
-    }
-    return true;
+    return rt::testing::RunWrapped(wrapper, QStringLiteral(STRIKEL_FILTER_TOOL), toolArguments, environment);
   }
 
   QTemporaryDir base_;
@@ -153,8 +127,7 @@ TEST_F(FaultTest, ReadOnlyDriveLeavesTheFileAsItWas) {
 }
 
 TEST_F(FaultTest, InjectedErrorsLeaveTheFileAsItWas) {
-  std::string why;
-  if (!StraceWorks(why)) GTEST_SKIP() << why;
+  if (const std::string why = StraceMissing(); !why.empty()) GTEST_SKIP() << why;
   struct Case {
     const char* name;
     QStringList injections;  // strace -e arguments
@@ -182,35 +155,25 @@ TEST_F(FaultTest, InjectedErrorsLeaveTheFileAsItWas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const QString path = Write("a.txt", kText);
-    QStringList strace = {"strace", "-f", "-o", "/dev/null"};
-    if (c.pathOnly) strace << "-P" << path;
-    for (const QString& injection : c.injections) strace << "-e" << injection;
+    const QStringList strace = StraceCommand(c.injections, c.pathOnly ? QStringList{path} : QStringList{});
     QStringList arguments = {"ab", path};
     if (c.backup) arguments.prepend(QStringLiteral("--backup"));
     if (c.namedTemporaries) arguments.prepend(QStringLiteral("--named-temporaries"));
-    const Outcome outcome = RunTool(strace, arguments);
-    EXPECT_EQ(outcome.exitCode, 1) << outcome.report.toStdString();
-    EXPECT_TRUE(outcome.report.contains(QString::fromUtf8(c.reason))) << outcome.report.toStdString();
-    EXPECT_TRUE(outcome.report.contains(QStringLiteral("これらのファイルは元のままです。")));
+    const rt::testing::ToolRun outcome = RunTool(strace, arguments);
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.output.toStdString();
+    EXPECT_TRUE(outcome.output.contains(QString::fromUtf8(c.reason))) << outcome.output.toStdString();
+    EXPECT_TRUE(outcome.output.contains(QStringLiteral("これらのファイルは元のままです。")));
     EXPECT_EQ(Read("a.txt"), kText);
     EXPECT_EQ(Names(), QStringList{"a.txt"});
   }
 
   // On a drive without hard links the backup still works, by moving the file aside.
   const QString path = Write("a.txt", kText);
-  const Outcome outcome = RunTool({"strace", "-f", "-o", "/dev/null", "-e", "inject=link:error=EPERM"},
-                                  {"--named-temporaries", "--backup", "ab", path});
-  EXPECT_EQ(outcome.exitCode, 0) << outcome.report.toStdString();
+  const rt::testing::ToolRun outcome =
+      RunTool(StraceCommand({"inject=link:error=EPERM"}), {"--named-temporaries", "--backup", "ab", path});
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.output.toStdString();
   EXPECT_EQ(Read("a.txt"), "keep\r\nkeep too");
   EXPECT_EQ(Read("a.txt.bak"), kText);
-}
-
-// The pid of the process that strace (pid `tracer`) runs. Read it once that process is under
-// way: at its start strace forks short-lived probes of its own.
-pid_t TracedChild(qint64 tracer) {
-  QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(tracer));
-  if (!children.open(QIODevice::ReadOnly)) return 0;
-  return static_cast<pid_t>(children.readAll().trimmed().split(' ').value(0).toInt());
 }
 
 // Waits until the killed process has let go of its files (and their locks): until it is gone or
@@ -241,8 +204,7 @@ bool HoldsUnnamedFile(pid_t pid, const QString& folder) {
 }
 
 TEST_F(FaultTest, KillInTheMiddleLeavesTheOldTextAndNothingForLong) {
-  std::string why;
-  if (!StraceWorks(why)) GTEST_SKIP() << why;
+  if (const std::string why = StraceMissing(); !why.empty()) GTEST_SKIP() << why;
   struct Case {
     const char* what;
     const char* held;       // held up there for a minute, and killed
@@ -261,9 +223,8 @@ TEST_F(FaultTest, KillInTheMiddleLeavesTheOldTextAndNothingForLong) {
     const QString path = Write("a.txt", kText);
     const QStringList named = c.namedTemporaries ? QStringList{"--named-temporaries"} : QStringList{};
     QProcess tracer;
-    tracer.setProcessEnvironment(ToolEnvironment());
-    tracer.start(QStringLiteral("strace"), QStringList{"-f", "-o", "/dev/null", "-e", c.held, STRIKEL_FILTER_TOOL} +
-                                               named + QStringList{"--backup", "ab", path});
+    rt::testing::StartWrapped(tracer, StraceCommand({c.held}), STRIKEL_FILTER_TOOL,
+                              named + QStringList{"--backup", "ab", path});
     ASSERT_TRUE(tracer.waitForStarted());
     auto temporaries = [&] { return Names().filter(QRegularExpression("^\\.a\\.txt\\.saving-[A-Za-z0-9]{6}$")); };
     // Held up once the new text's file is there (and the backup, before the rename).
@@ -299,8 +260,8 @@ TEST_F(FaultTest, KillInTheMiddleLeavesTheOldTextAndNothingForLong) {
     ASSERT_EQ(left.size(), 1) << Names().join(' ').toStdString();
     const struct timespec past[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(Path(left[0])).constData(), past, 0), 0);
-    const Outcome again = RunTool({}, named + QStringList{"ab", path});
-    EXPECT_EQ(again.exitCode, 0) << again.report.toStdString();
+    const rt::testing::ToolRun again = RunTool({}, named + QStringList{"ab", path});
+    EXPECT_EQ(again.exitCode, 0) << again.output.toStdString();
     EXPECT_EQ(Read("a.txt"), "keep\r\nkeep too");
     EXPECT_TRUE(temporaries().isEmpty()) << Names().join(' ').toStdString();
   }
@@ -309,15 +270,13 @@ TEST_F(FaultTest, KillInTheMiddleLeavesTheOldTextAndNothingForLong) {
 // A kill while the new text goes over the old in place may leave the file half-written, so its
 // safety copy stays, whole, and no later run takes it for a stale temporary file.
 TEST_F(FaultTest, AKillDuringARewriteInPlaceLeavesTheSafetyCopy) {
-  std::string why;
-  if (!StraceWorks(why)) GTEST_SKIP() << why;
+  if (const std::string why = StraceMissing(); !why.empty()) GTEST_SKIP() << why;
   const QString path = Write("a.txt", kText);
   ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(Path("other.txt")).constData()), 0);
   QProcess tracer;
-  tracer.setProcessEnvironment(ToolEnvironment());
   // The first piece written is the safety copy's, the second the new text over the old.
-  tracer.start(QStringLiteral("strace"), {"-f", "-o", "/dev/null", "-e", "inject=pwrite64:delay_enter=60000000:when=2",
-                                          STRIKEL_FILTER_TOOL, "ab", path});
+  rt::testing::StartWrapped(tracer, StraceCommand({"inject=pwrite64:delay_enter=60000000:when=2"}), STRIKEL_FILTER_TOOL,
+                            {"ab", path});
   ASSERT_TRUE(tracer.waitForStarted());
   auto copies = [&] { return Names().filter(QRegularExpression("^\\.a\\.txt\\.original-[A-Za-z0-9]{6}$")); };
   for (int i = 0; i < 2000 && copies().isEmpty(); ++i) QThread::msleep(25);
@@ -334,8 +293,8 @@ TEST_F(FaultTest, AKillDuringARewriteInPlaceLeavesTheSafetyCopy) {
 
   const struct timespec past[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(Path(copy)).constData(), past, 0), 0);
-  const Outcome again = RunTool({}, {"ab", path});
-  EXPECT_EQ(again.exitCode, 0) << again.report.toStdString();
+  const rt::testing::ToolRun again = RunTool({}, {"ab", path});
+  EXPECT_EQ(again.exitCode, 0) << again.output.toStdString();
   EXPECT_EQ(Read("other.txt"), "keep\r\nkeep too");
   EXPECT_EQ(Read(copy), kText);
   EXPECT_EQ(Names(), (QStringList{copy, "a.txt", "other.txt"}));
@@ -352,13 +311,13 @@ TEST_F(FaultTest, AFileTheUserMayNotWriteIsNotReplaced) {
   ::chmod(QFile::encodeName(locked).constData(), 0444);
   ::chmod(QFile::encodeName(open).constData(), 0640);
   const QStringList asNobody = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-  const Outcome probe = RunTool(asNobody, {});
+  const rt::testing::ToolRun probe = RunTool(asNobody, {});
   if (probe.exitCode != 2) GTEST_SKIP() << "the user nobody cannot run the tool here (" << probe.exitCode << ")";
 
-  const Outcome outcome = RunTool(asNobody, {"ab", locked, open});
+  const rt::testing::ToolRun outcome = RunTool(asNobody, {"ab", locked, open});
   EXPECT_EQ(outcome.exitCode, 1);
-  EXPECT_TRUE(outcome.report.contains(locked + QStringLiteral("\r\n　書き込めません：アクセスが拒否されました。")))
-      << outcome.report.toStdString();
+  EXPECT_TRUE(outcome.output.contains(locked + QStringLiteral("\r\n　書き込めません：アクセスが拒否されました。")))
+      << outcome.output.toStdString();
   EXPECT_EQ(Read("locked.txt"), kText);
   EXPECT_EQ(Read("open.txt"), "keep\r\nkeep too");
   struct stat st {};
@@ -432,8 +391,8 @@ TEST_F(FaultTest, AFileKeepsItsOwnerAndGroupAndNeedsNoWritableFolder) {
   const QStringList asNobody = {"setpriv", "--reuid=65534", "--regid=65534", "--groups=4242"};
   if (RunTool(asNobody, {}).exitCode != 2) GTEST_SKIP() << "the user nobody cannot run the tool here";
 
-  const Outcome outcome = RunTool(asNobody, {"ab", files[0].path, files[1].path, files[2].path}, cache);
-  EXPECT_EQ(outcome.exitCode, 0) << outcome.report.toStdString();
+  const rt::testing::ToolRun outcome = RunTool(asNobody, {"ab", files[0].path, files[1].path, files[2].path}, cache);
+  EXPECT_EQ(outcome.exitCode, 0) << outcome.output.toStdString();
   for (std::size_t i = 0; i < std::size(files); ++i) {
     SCOPED_TRACE(files[i].path.toStdString());
     const struct stat st = stat(files[i].path);
@@ -452,11 +411,11 @@ TEST_F(FaultTest, AFileKeepsItsOwnerAndGroupAndNeedsNoWritableFolder) {
   // folder may not be written, and that file stays as it was.
   write(files[0]);
   write(files[2]);
-  const Outcome backedUp = RunTool(asNobody, {"--backup", "ab", files[0].path, files[2].path}, cache);
+  const rt::testing::ToolRun backedUp = RunTool(asNobody, {"--backup", "ab", files[0].path, files[2].path}, cache);
   EXPECT_EQ(backedUp.exitCode, 1);
-  EXPECT_TRUE(backedUp.report.contains(files[2].path +
+  EXPECT_TRUE(backedUp.output.contains(files[2].path +
                                        QStringLiteral("\r\n　バックアップを作れません：アクセスが拒否されました。")))
-      << backedUp.report.toStdString();
+      << backedUp.output.toStdString();
   EXPECT_EQ(read(files[0].path), "keep\r\nkeep too");
   EXPECT_EQ(read(files[0].path + ".bak"), kText);
   EXPECT_EQ(stat(files[0].path).st_ino, inodes[0]);
@@ -470,8 +429,7 @@ TEST_F(FaultTest, AFileKeepsItsOwnerAndGroupAndNeedsNoWritableFolder) {
 // back from its safety copy, and removes the copy; only when that fails too does the copy stay,
 // and the report says where it is.
 TEST_F(FaultTest, ARewriteInPlaceThatFailsPutsTheOldTextBack) {
-  std::string why;
-  if (!StraceWorks(why)) GTEST_SKIP() << why;
+  if (const std::string why = StraceMissing(); !why.empty()) GTEST_SKIP() << why;
   struct Case {
     const char* what;
     const char* injection;
@@ -490,25 +448,24 @@ TEST_F(FaultTest, ARewriteInPlaceThatFailsPutsTheOldTextBack) {
     ASSERT_EQ(::link(QFile::encodeName(path).constData(), other.constData()), 0);
     QStringList arguments = {"ab", path};
     if (c.backup) arguments.prepend(QStringLiteral("--backup"));
-    const Outcome outcome = RunTool({"strace", "-f", "-o", "/dev/null", "-e", c.injection}, arguments);
+    const rt::testing::ToolRun outcome = RunTool(StraceCommand({c.injection}), arguments);
     EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_TRUE(outcome.report.contains(QStringLiteral("書き込めません：ディスクの読み書きでエラーが起きました。")))
-        << outcome.report.toStdString();
-    EXPECT_TRUE(outcome.report.contains(QStringLiteral("これらのファイルは元のままです。")));
+    EXPECT_TRUE(outcome.output.contains(QStringLiteral("書き込めません：ディスクの読み書きでエラーが起きました。")))
+        << outcome.output.toStdString();
+    EXPECT_TRUE(outcome.output.contains(QStringLiteral("これらのファイルは元のままです。")));
     EXPECT_EQ(Read("a.txt"), kText);
     EXPECT_EQ(Read("other.txt"), kText);
     EXPECT_EQ(Names(), (QStringList{"a.txt", "other.txt"}));
   }
 
   const QString path = Write("a.txt", kText);
-  const Outcome outcome =
-      RunTool({"strace", "-f", "-o", "/dev/null", "-e", "inject=ftruncate:error=EIO"}, {"ab", path});
+  const rt::testing::ToolRun outcome = RunTool(StraceCommand({"inject=ftruncate:error=EIO"}), {"ab", path});
   EXPECT_EQ(outcome.exitCode, 1);
   const QStringList copies = Names().filter(QRegularExpression("^\\.a\\.txt\\.original-[A-Za-z0-9]{6}$"));
   ASSERT_EQ(copies.size(), 1) << Names().join(' ').toStdString();
   EXPECT_EQ(Read(copies[0]), kText);
-  EXPECT_TRUE(outcome.report.contains(QStringLiteral("元の内容は %1 にあります。").arg(Path(copies[0]))))
-      << outcome.report.toStdString();
+  EXPECT_TRUE(outcome.output.contains(QStringLiteral("元の内容は %1 にあります。").arg(Path(copies[0]))))
+      << outcome.output.toStdString();
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Strikel's filter run over dropped files: read, check, back up, rewrite, and the closing report.
 #pragma once
 
-#include "line_filter/line_filter.h"
+#include "line_filter/stream_filter.h"
 #include "runtime/core/safe_file.h"
 
 #include <QString>
@@ -19,7 +19,7 @@ enum class Failure {
   NoRoundTrip,   // its text would not be written back as the same bytes
   UnicodeText,   // it begins with a UTF-16 or UTF-32 byte order mark (found: the encoding)
   NotText,       // NUL bytes are frequent in it (see kBytesPerNul)
-  OtherLineBreak,  // it has no line break of the chosen kind, but one of another (found: its name)
+  OtherLineBreak,  // no line break of the chosen kind but one of another, and the search text (found: its name)
   TooLarge,      // it does not fit in memory
   BackupExists,  // with the backup on: the backup's name is taken
   CannotBackUp,  // with the backup on: the backup could not be made (status)

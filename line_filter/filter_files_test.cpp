@@ -204,6 +204,57 @@ TEST_F(FilterFilesTest, Cp932FilesWithBytesThatLookLikeAscii) {
   EXPECT_EQ(Read("odd.txt"), "x\\y\r\n\xed\x40");
 }
 
+// A file whose lines end in another break than the chosen one is a single line. Where it holds
+// the search text, that line would go and the file would be emptied: it is refused and left as
+// it was, without a backup. Where it does not, it is written back as it was, like any file in
+// which no line holds the text, and keeps its backup.
+TEST_F(FilterFilesTest, AnotherLineBreakIsRefusedOnlyWhereTheFileWouldBeEmptied) {
+  struct Kind {
+    QString lineBreak;
+    QString name;
+  };
+  const Kind kinds[] = {{"\r\n", "CRLF"}, {"\r", "CR"}, {"\n", "LF"}, {"<BR>", "<BR>"}};
+  for (const Kind& chosen : kinds) {
+    for (const Kind& inFile : kinds) {
+      // CR LF lines hold a CR and an LF, and split at either: no other kind there.
+      if (inFile.lineBreak == chosen.lineBreak || inFile.lineBreak.contains(chosen.lineBreak)) continue;
+      for (bool present : {true, false}) {
+        for (bool backup : {true, false}) {
+          SCOPED_TRACE(QStringLiteral("%1 chosen, %2 in the file, the text %3, %4")
+                           .arg(chosen.name, inFile.name, present ? "there" : "absent",
+                                backup ? "with the backup" : "without it")
+                           .toStdString());
+          for (const QString& name : Names()) QFile::remove(Path(name));
+          const QByteArray old =
+              (QStringList{"keep", present ? "ab here" : "xy here", "keep", ""}.join(inFile.lineBreak)).toUtf8();
+          const QString path = Write("a.txt", old);
+          const ino_t inode = Stat("a.txt").st_ino;
+
+          const RunReport report = FilterFiles({path}, {"ab", chosen.lineBreak, true}, backup, CodePage::Utf8);
+          EXPECT_EQ(Read("a.txt"), old);
+          if (present) {
+            EXPECT_EQ(report.filtered, 0);
+            ASSERT_EQ(report.failures.size(), 1u);
+            EXPECT_EQ(report.failures[0].failure, Failure::OtherLineBreak);
+            EXPECT_EQ(report.failures[0].found, inFile.name);
+            EXPECT_EQ(Stat("a.txt").st_ino, inode);
+            EXPECT_EQ(Names(), QStringList{"a.txt"});
+          } else {
+            EXPECT_EQ(report.filtered, 1);
+            EXPECT_TRUE(report.failures.empty());
+            if (backup) {
+              EXPECT_EQ(Read("a.txt.bak"), old);
+              EXPECT_EQ(Stat("a.txt.bak").st_ino, inode);  // the old file itself, moved aside
+            }
+            const QStringList names = backup ? QStringList{"a.txt", "a.txt.bak"} : QStringList{"a.txt"};
+            EXPECT_EQ(Names(), names);
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST_F(FilterFilesTest, AnEmptySearchTouchesNothing) {
   const QString path = Write("a.txt", "ab\r\n");
   const RunReport report = FilterFiles({path}, {"", "\r\n", true}, true, CodePage::Utf8);

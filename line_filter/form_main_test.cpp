@@ -154,8 +154,8 @@ TEST_F(StrikelTest, DropFiltersTheFilesAsTheControlsSay) {
   EXPECT_EQ(Prompts(), QStringList{"でけた"});
 }
 
-// A file whose lines end in another break than the chosen one would be a single line, removed
-// whole: it is left as it was, and the box says which break it has.
+// A file whose lines end in another break than the chosen one is a single line; where it holds
+// the search text it would go whole: it is left as it was, and the box says which break it has.
 TEST_F(StrikelTest, FileWithAnotherLineBreakIsLeftAsItWas) {
   const QByteArray lf("ab1\nxy\n");
   const QString a = Write("a.txt", lf);

@@ -1,6 +1,7 @@
 // Tests of the line filter: the text form by cases, the byte form against the text form in both
 // code pages, the refusal of bytes that are not text, and the case-folding facts the byte form uses.
 #include "line_filter/line_filter.h"
+#include "line_filter/stream_filter.h"
 
 #include <QChar>
 #include <QStringList>
@@ -117,13 +118,16 @@ std::optional<QByteArray> Streamed(QByteArrayView bytes, const FilterOptions& op
 }
 
 // Why the byte form refuses a text of `bytes` bytes, worked out on the text: frequent NULs, or
-// no line break of the chosen kind but one of another.
-TextProblem Refusal(QString text, const QString& lineBreak, qsizetype bytes) {
+// no line break of the chosen kind but one of another, with the search text somewhere.
+TextProblem Refusal(QString text, const FilterOptions& options, qsizetype bytes) {
   const qsizetype nuls = text.count(QChar(u'\0'));
   if (nuls > kStrayNuls && nuls * kBytesPerNul > bytes) return TextProblem::TooManyNuls;
   text.remove(QChar(u'\0'));
   const bool otherBreak = text.contains(u'\r') || text.contains(u'\n') || text.contains(kBr, Qt::CaseInsensitive);
-  if (otherBreak && !text.contains(lineBreak, Qt::CaseInsensitive)) return TextProblem::OtherLineBreak;
+  if (otherBreak && !text.contains(options.lineBreak, Qt::CaseInsensitive) &&
+      LineContains(text, options.search, options.matchCase)) {
+    return TextProblem::OtherLineBreak;
+  }
   return TextProblem::None;
 }
 
@@ -132,7 +136,7 @@ TextProblem Refusal(QString text, const QString& lineBreak, qsizetype bytes) {
 void ExpectSameAsText(const QString& text, const FilterOptions& options, CodePage codePage, qsizetype piece = 1) {
   const std::optional<QByteArray> bytes = Encode(text, codePage);
   ASSERT_TRUE(bytes);
-  if (const TextProblem refusal = Refusal(text, options.lineBreak, bytes->size()); refusal != TextProblem::None) {
+  if (const TextProblem refusal = Refusal(text, options, bytes->size()); refusal != TextProblem::None) {
     QByteArray whole = *bytes;
     EXPECT_EQ(FilterBytes(whole, options, codePage), refusal) << text.toStdString();
     EXPECT_EQ(whole, *bytes);
@@ -272,9 +276,10 @@ TEST(LineFilterTest, UnicodeAndNulBytesAreNotText) {
   EXPECT_EQ(stray, "ab\r\n");
 }
 
-// A text with no line break of the chosen kind but one of another would be a single line: it is
-// refused, with the kind it has. A text without any line break is a single line as ever.
-TEST(LineFilterTest, AnotherKindOfLineBreakIsNamed) {
+// A text with no line break of the chosen kind but one of another is a single line: where it
+// holds the search text it would go whole, and is refused with the kind it has; elsewhere it
+// comes back as it was. A text without any line break is a single line as ever.
+TEST(LineFilterTest, AnotherKindOfLineBreakIsNamedWhereTheTextWouldGo) {
   struct Case {
     QByteArray bytes;
     QString lineBreak;
@@ -290,6 +295,9 @@ TEST(LineFilterTest, AnotherKindOfLineBreakIsNamed) {
       {"ab and xy", kCrLf, "", ""},                                // no break at all: one line
       {"xy", kCrLf, "", "xy"},
       {"ab\r" + QByteArray(1, '\0') + "\nxy", kCrLf, "", "xy"},  // the NUL goes first
+      // Without the search text nothing would go: one line, kept as it was.
+      {"xy1\nxy\n", kCrLf, "", "xy1\nxy\n"},  {"x<br>y", kCrLf, "", "x<br>y"},
+      {"x\r\ny\r\n", kBr, "", "x\r\ny\r\n"},  {"x\ry" + QByteArray(1, '\0'), kLf, "", "x\ry"},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -310,12 +318,14 @@ TEST(LineFilterTest, AnotherKindOfLineBreakIsNamed) {
       }
     }
   }
-  // A long file is refused as well, after the whole of it has come.
+  // A long file is refused as well, after the whole of it has come, and comes back whole
+  // without the search text.
   QByteArray lf;
   while (lf.size() < (3 << 19)) lf += "line\n";
   QByteArray bytes = lf + "ab";
   EXPECT_EQ(FilterBytes(bytes, {"ab", kCrLf}, CodePage::Utf8), TextProblem::OtherLineBreak);
   EXPECT_EQ(bytes, lf + "ab");
+  EXPECT_EQ(Streamed(lf + "xy", {"ab", kCrLf}, CodePage::Utf8, 4096), lf + "xy");
 }
 
 // CP932 is checked in pieces: a cut must never split a character, nor hide a fault after it.
