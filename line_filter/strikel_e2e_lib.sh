@@ -10,8 +10,9 @@ start_strikel() {
   # Out of the way of the drag source, which sits at the screen's top left corner.
   xdotool windowmove --sync "$wid" 300 300
   xdotool windowfocus --sync "$wid"
-  sleep 0.3
-  xdotool type --delay 40 "$2"  # the focus starts in the search box
+  # The focus starts in the search box; typing is read back, and tried again where a program that
+  # has only just started missed a key.
+  type_checked "$2"
 }
 
 drop_on_strikel() {
