@@ -42,6 +42,9 @@
 #   an end-to-end test of a real program under a private X server (scripts/with-xvfb), labelled
 #   e2e. It runs alone: real key events and clipboard round trips lose their timing when the
 #   machine is busy with the other tests. Exit code 77 means skipped (no X server or tool).
+#
+# add_suite_wayland_e2e(NAME x_wayland COMMAND script-or-program args... [TIMEOUT seconds])
+#   the same in a private Wayland session with XWayland (scripts/with-wayland), labelled wayland.
 
 function(suite_warnings target)
   # Designs are written with designated initializers that leave the defaults out on purpose.
@@ -175,4 +178,16 @@ function(add_suite_e2e)
   endif()
   add_test(NAME ${E_NAME} COMMAND ${PROJECT_SOURCE_DIR}/scripts/with-xvfb ${E_COMMAND})
   set_tests_properties(${E_NAME} PROPERTIES LABELS e2e SKIP_RETURN_CODE 77 TIMEOUT ${E_TIMEOUT} RUN_SERIAL TRUE)
+endfunction()
+
+function(add_suite_wayland_e2e)
+  if(NOT SUITE_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(E "" "NAME;TIMEOUT" "COMMAND" ${ARGN})
+  if(NOT E_TIMEOUT)
+    set(E_TIMEOUT 120)
+  endif()
+  add_test(NAME ${E_NAME} COMMAND ${PROJECT_SOURCE_DIR}/scripts/with-wayland ${E_COMMAND})
+  set_tests_properties(${E_NAME} PROPERTIES LABELS wayland SKIP_RETURN_CODE 77 TIMEOUT ${E_TIMEOUT} RUN_SERIAL TRUE)
 endfunction()
