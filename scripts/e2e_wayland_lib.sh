@@ -15,6 +15,7 @@
 #   focus_window NAME_REGEX [SECONDS]  the same, once the window has the keyboard focus
 #   window_shell ID                  xdg_shell or xwayland
 #   window_geometry ID               prints X Y W H of the window's content
+#   move_window ID X Y               has the compositor put the window (its frame) at X,Y
 #   caption_becomes ID TEXT [TENTHS] waits up to TENTHS (100) tenths of a second for the window's
 #                                    name to be TEXT; else says what it is and returns 1
 #   other_window NAME_REGEX ID [TENTHS]  prints a window so named other than ID
@@ -91,6 +92,8 @@ focus_window() {
 
 window_shell() { _window_line "$1" | awk '{ print $3 }'; }
 window_geometry() { _window_line "$1" | awk '{ print $5, $6, $7, $8 }'; }
+
+move_window() { swaymsg "[con_id=$1] move position $2 $3" >/dev/null; }
 
 caption_becomes() {
   local _ got=''
