@@ -13,6 +13,7 @@
 #                                    X Y W H the place of its content in the compositor's layout)
 #   find_window NAME_REGEX [SECONDS] prints the ID of a window so named, waiting up to 20 s
 #   focus_window NAME_REGEX [SECONDS]  the same, once the window has the keyboard focus
+#   focus_id ID                      gives the window ID the keyboard focus
 #   window_shell ID                  xdg_shell or xwayland
 #   window_geometry ID               prints X Y W H of the window's content
 #   move_window ID X Y               has the compositor put the window (its frame) at X,Y
@@ -21,6 +22,7 @@
 #   other_window NAME_REGEX ID [TENTHS]  prints a window so named other than ID
 #   press KEY...                     presses and lets go of each KEY (xdotool's names) on the seat's
 #                                    keyboard, read through the compositor's keymap
+#   key_down KEY / key_up KEY        holds KEY down, lets it go
 #   type_text TEXT                   types TEXT through the virtual keyboard
 #   set_layout LAYOUT                gives the seat's keyboard that layout (us, jp, ...)
 #   clear_clipboard                  empties the clipboard
@@ -77,17 +79,22 @@ for line in sys.stdin:
 }
 
 focus_window() {
-  local id _
+  local id
   id=$(find_window "$@") || exit 1
+  focus_id "$id" || fail "could not focus the window named $1"
+}
+
+focus_id() {
+  local _
   for _ in $(seq 50); do
-    swaymsg "[con_id=$id] focus" >/dev/null 2>&1 || true
-    if [ "$(_window_line "$id" | awk '{ print $4 }')" = 1 ]; then
-      echo "$id"
+    swaymsg "[con_id=$1] focus" >/dev/null 2>&1 || true
+    if [ "$(_window_line "$1" | awk '{ print $4 }')" = 1 ]; then
+      echo "$1"
       return 0
     fi
     sleep 0.1
   done
-  fail "could not focus the window named $1"
+  return 1
 }
 
 window_shell() { _window_line "$1" | awk '{ print $3 }'; }
@@ -125,6 +132,9 @@ for line in sys.stdin:
 _input() { DISPLAY=$SUITE_INPUT_DISPLAY xdotool "$@"; }
 
 press() { _input key --delay 30 "$@"; }
+
+key_down() { _input keydown "$1"; }
+key_up() { _input keyup "$1"; }
 
 type_text() { wtype -d 20 -- "$1"; }
 
