@@ -58,7 +58,7 @@ cmake_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$package_build/CMa
 # Installing it on a fresh Debian 12 must bring what the programs load at run time, and suggest
 # what Japanese typing needs.
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6widgets6 qt6-qpa-plugins qt6-svg-plugins "libqt6svg6 (<< 6.5)" fonts-ipafont-gothic qt6-translations-l10n; do
+for needed in libqt6widgets6 qt6-qpa-plugins qt6-wayland qt6-svg-plugins "libqt6svg6 (<< 6.5)" fonts-ipafont-gothic qt6-translations-l10n; do
   [[ "$depends" == *"$needed"* ]] || fail "Depends lacks $needed: $depends"
 done
 [[ "$(dpkg-deb -f "$deb" Recommends)" == *fcitx5-frontend-qt6* ]] || fail "the package does not recommend fcitx5-frontend-qt6"

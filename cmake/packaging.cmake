@@ -168,14 +168,14 @@ set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 # 3.25 makes no -dbgsym package for a build without components).
 set(CPACK_STRIP_FILES ON)
 # The libraries the programs link come from dpkg-shlibdeps; what they load at run time is named here:
-# the X11 platform plugin, the SVG icons, the Japanese fonts the designs ask for and Qt's Japanese
+# the X11 and the Wayland platform plugins (GNOME and KDE start Wayland sessions), the SVG icons, the Japanese fonts the designs ask for and Qt's Japanese
 # translation. Japanese typing reaches Qt 6 through an input method's platform-input-context plugin:
 # ibus's comes with libqt6gui6 itself, fcitx5's is a package of its own.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The icons need Qt's SVG plugins: their own package from Debian 13 on, part of libqt6svg6 before
 # (Qt 6.4), so that the package built on either release installs with icons on both.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, qt6-svg-plugins | libqt6svg6 (<< 6.5), fonts-ipafont-gothic, qt6-translations-l10n")
+    "qt6-qpa-plugins, qt6-wayland, qt6-svg-plugins | libqt6svg6 (<< 6.5), fonts-ipafont-gothic, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fcitx5-frontend-qt6")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fcitx5-mozc | ibus-mozc")
 include(CPack)
