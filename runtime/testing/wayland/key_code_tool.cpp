@@ -2,8 +2,8 @@
 //   key_code_tool
 // Shows an empty window titled "key_code_tool" and prints one line for every key pressed in it,
 // "down CODE SHIFT", and flushes it at once, so that a test can press a key and read its code.
-#include "runtime/application.h"
-#include "runtime/form.h"
+#include "runtime/forms/application.h"
+#include "runtime/forms/form.h"
 
 #include <cstdio>
 
