@@ -3,7 +3,9 @@
 #include "clip_capture/form_main.h"
 
 int main(int argc, char** argv) {
-  rt::Application app(argc, argv, rt::ThisProgram());
+  // Under XWayland: a Wayland client sees the clipboard only while it has the keyboard focus, and
+  // Vornick works minimized.
+  rt::Application app(argc, argv, rt::ThisProgram(rt::CommandLine::None, rt::PreferredPlatform::X11));
   vornick::FormMain form;
   form.Show();
   return app.Exec();

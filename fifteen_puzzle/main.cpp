@@ -3,7 +3,9 @@
 #include "fifteen_puzzle/form_main.h"
 
 int main(int argc, char** argv) {
-  rt::Application app(argc, argv, rt::ThisProgram());
+  // Under XWayland: the window stands in the middle of the screen, which a Wayland client cannot
+  // ask for.
+  rt::Application app(argc, argv, rt::ThisProgram(rt::CommandLine::None, rt::PreferredPlatform::X11));
   slidora::FormMain form;
   form.Show();
   // Without its pictures the window has told the user why and closed before it was shown.

@@ -119,14 +119,10 @@ int KeyCodeOfPhysicalKey(quint32 xKeyCode, KeyLayout layout) {
   return kUncodedKey + static_cast<int>(xKeyCode & 0xff);
 }
 
-KeyLayout LayoutFromXkbRulesNames(QByteArrayView rulesNames, int group) {
-  // rules \0 model \0 layouts \0 ...: the third field, a comma-separated list with one per group.
-  const QList<QByteArray> fields = rulesNames.toByteArray().split('\0');
-  if (fields.size() < 3) return KeyLayout::Us;
-  const QList<QByteArray> layouts = fields[2].split(',');
-  if (group < 0 || group >= layouts.size()) return KeyLayout::Us;
-  const QByteArray layout = layouts[group].trimmed();
-  return layout == "jp" || layout.startsWith("jp(") ? KeyLayout::Japanese : KeyLayout::Us;
+KeyLayout LayoutFromKeySymbols(quint32 rightOfP, quint32 rightOfL, quint32 ro, quint32 yen) {
+  const bool japaneseSymbols = rightOfP == '@' && rightOfL == ':';
+  const bool japaneseKeys = ro != 0 && yen != 0;
+  return japaneseSymbols || japaneseKeys ? KeyLayout::Japanese : KeyLayout::Us;
 }
 
 int KeyCodeOfQtKey(int key, bool keypad) {

@@ -9,7 +9,6 @@
 // own for (the right-hand Enter on the keypad, extra keys) get kUncodedKey plus their X key code.
 #pragma once
 
-#include <QByteArrayView>
 #include <QtGlobal>
 
 namespace rt {
@@ -26,11 +25,14 @@ inline constexpr int kUncodedKey = 0x100;
 //   KeyCodeOfPhysicalKey(11, either) == '2'
 int KeyCodeOfPhysicalKey(quint32 xKeyCode, KeyLayout layout);
 
-// The layout of keyboard group `group` (0 to 3) as the X server names it in its _XKB_RULES_NAMES
-// property: rules, model, layouts, variants and options, each ended by a zero byte. "jp" in any
-// variant is Japanese; everything else, and a missing or short property, is Us.
-//   LayoutFromXkbRulesNames("evdev\0pc105\0us,jp\0,\0\0", 1) == KeyLayout::Japanese
-KeyLayout LayoutFromXkbRulesNames(QByteArrayView rulesNames, int group);
+// The layout of a keyboard from what its keymap puts, unshifted, on four keys, as X keysyms (an
+// ASCII character's keysym is its code, 0 is none): the key right of P (X key code 34), the key
+// right of L (48), and the two keys only a Japanese keyboard has, ろ (97) and ¥ (132). "@" and ":"
+// beside P and L, or symbols on both ろ and ¥ (the kana variant), are the Japanese 106/109-key
+// layout; anything else is Us.
+//   LayoutFromKeySymbols('@', ':', '\\', '\\') == KeyLayout::Japanese
+//   LayoutFromKeySymbols('[', ';', 0, 0) == KeyLayout::Us   // and German, French, ... keyboards alike
+KeyLayout LayoutFromKeySymbols(quint32 rightOfP, quint32 rightOfL, quint32 ro, quint32 yen);
 
 // Where no physical key is known (a key event made by a program, a platform without key codes):
 // the code from Qt's key, reading the shifted symbols of the US keyboard as their keys. `keypad`

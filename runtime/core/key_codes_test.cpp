@@ -1,12 +1,11 @@
-// Key codes by physical key on the US and the Japanese keyboard, and the layout the X server names.
+// Key codes by physical key on the US and the Japanese keyboard, and the layout a keymap gives.
 #include "runtime/core/key_codes.h"
 
-#include <QByteArray>
+#include <Qt>
 
 #include <gtest/gtest.h>
 
 #include <map>
-#include <string_view>
 
 namespace rt {
 namespace {
@@ -78,28 +77,24 @@ TEST(KeyCodes, NoTwoKeysShareACode) {
   }
 }
 
-TEST(KeyCodes, TheLayoutComesFromTheXServersNamesOfTheGroup) {
-  using namespace std::string_view_literals;
+TEST(KeyCodes, TheLayoutComesFromTheSymbolsOfTheKeymap) {
   struct Case {
-    std::string_view names;
-    int group;
+    quint32 rightOfP, rightOfL, ro, yen;
     KeyLayout layout;
   };
   const Case cases[] = {
-      {"evdev\0pc105\0jp\0\0\0"sv, 0, KeyLayout::Japanese},
-      {"evdev\0jp106\0jp\0OADG109A\0\0"sv, 0, KeyLayout::Japanese},
-      {"evdev\0pc105\0us\0\0\0"sv, 0, KeyLayout::Us},
-      {"evdev\0pc105\0us,jp\0,\0grp:alt_shift_toggle\0"sv, 0, KeyLayout::Us},
-      {"evdev\0pc105\0us,jp\0,\0grp:alt_shift_toggle\0"sv, 1, KeyLayout::Japanese},
-      {"evdev\0pc105\0jp(kana),us\0\0\0"sv, 0, KeyLayout::Japanese},
-      {"evdev\0pc105\0jp\0\0\0"sv, 2, KeyLayout::Us},  // a group the names do not list
-      {"evdev\0pc105\0jpx\0\0\0"sv, 0, KeyLayout::Us},
-      {"evdev\0pc105"sv, 0, KeyLayout::Us},  // cut short
-      {""sv, 0, KeyLayout::Us},
+      {'@', ':', '\\', '\\', KeyLayout::Japanese},
+      {'@', ':', 0, 0, KeyLayout::Japanese},              // a keymap without the two extra keys
+      {0x4de, 0x4b9, 0x4db, 0x4b0, KeyLayout::Japanese},  // the kana variant: kana on every key
+      {'[', ';', 0, 0, KeyLayout::Us},
+      {0xfc, 0xf6, 0, 0, KeyLayout::Us},  // German: ü and ö
+      {']', '~', '/', 0, KeyLayout::Us},  // Brazilian: a key beside the left Shift, but no ¥
+      {'@', ';', 0, 0, KeyLayout::Us},
+      {0, 0, 0, 0, KeyLayout::Us},  // nothing known
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(LayoutFromXkbRulesNames(QByteArrayView(c.names.data(), c.names.size()), c.group), c.layout)
-        << QByteArray(c.names.data(), c.names.size()).replace('\0', '|').constData() << " group " << c.group;
+    EXPECT_EQ(LayoutFromKeySymbols(c.rightOfP, c.rightOfL, c.ro, c.yen), c.layout)
+        << c.rightOfP << " " << c.rightOfL << " " << c.ro << " " << c.yen;
   }
 }
 

@@ -4,6 +4,7 @@
 #include "runtime/forms/dialogs.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/runtime_error.h"
+#include "runtime/platform/wayland.h"
 
 #include <QApplication>
 #include <QFont>
@@ -98,12 +99,19 @@ struct StartMessages {
 };
 StartMessages* startMessages = nullptr;
 
+PlatformEnvironment CurrentPlatformEnvironment() {
+  return {qgetenv("QT_QPA_PLATFORM"), qgetenv("WAYLAND_DISPLAY"), qgetenv("DISPLAY")};
+}
+
 // Why Qt could not start, in the user's terms, from the environment and what Qt said.
 QString DisplayProblem(const QStringList& said) {
   const bool unreachable = said.join(u'\n').contains(QStringLiteral("could not connect to display"));
   const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
   const QByteArray display = qgetenv("DISPLAY");
   const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+  if (const QString missing = MissingPlatformPlugin(CurrentPlatformEnvironment(), said); !missing.isEmpty()) {
+    return missing;
+  }
   if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland")) {
     return QStringLiteral("画面の種類「%1」（環境変数 QT_QPA_PLATFORM）を使えません。").arg(QString::fromLocal8Bit(platform));
   }
@@ -147,12 +155,19 @@ Application::Application(int& argc, char** argv, const ProgramInfo& program) {
     std::_Exit(answer->exitCode);
   }
   qtArgv_[0] = argv[0];
-  Start(qtArgc_, qtArgv_, program.name);
+  platforms_ = PlatformsToTry(program.platform, CurrentPlatformEnvironment());
+  if (!platforms_.isEmpty()) {
+    qtArgv_[1] = platformOption_.data();
+    qtArgv_[2] = platforms_.data();
+    qtArgc_ = 3;
+  }
+  Start(qtArgc_, qtArgv_, program.name, program.platform);
 }
 
 Application::Application(int& argc, char** argv, const QString& programName) { Start(argc, argv, programName); }
 
-void Application::Start(int& qtArgc, char** qtArgv, const QString& programName) {
+void Application::Start(int& qtArgc, char** qtArgv, const QString& programName,
+                        std::optional<PreferredPlatform> preferred) {
   StartMessages messages{programName, {}, nullptr};
   startMessages = &messages;
   messages.previous = qInstallMessageHandler(HoldStartMessage);
@@ -161,8 +176,11 @@ void Application::Start(int& qtArgc, char** qtArgv, const QString& programName) 
   app_ = std::make_unique<QApplication>(qtArgc, qtArgv);
   qInstallMessageHandler(messages.previous);
   startMessages = nullptr;
-  for (const QString& line : std::as_const(messages.held)) std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+  const QStringList said =
+      preferred ? StartNote(programName, *preferred, QGuiApplication::platformName(), messages.held) : messages.held;
+  for (const QString& line : said) std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
   QCoreApplication::setApplicationName(programName);
+  platform::WatchWaylandKeymap();
   QApplication::setQuitOnLastWindowClosed(false);  // the forms decide when the program ends
   QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
   InstallJapaneseFonts();

@@ -1,6 +1,9 @@
 // Start and end of a program: the application object, the Japanese fonts and translation, End.
 #pragma once
 
+#include "runtime/core/platform_choice.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -24,13 +27,16 @@ struct ProgramInfo {
   QString summaryJa;
   QString summaryEn;
   CommandLine arguments = CommandLine::None;
+  // The window system it runs on in a Wayland session, unless the user sets QT_QPA_PLATFORM.
+  PreferredPlatform platform = PreferredPlatform::Wayland;
 };
 
 // The program being built, as its add_utility() call in CMake describes it.
 #ifdef SUITE_PROGRAM_NAME
-inline ProgramInfo ThisProgram(CommandLine arguments = CommandLine::None) {
+inline ProgramInfo ThisProgram(CommandLine arguments = CommandLine::None,
+                               PreferredPlatform platform = PreferredPlatform::Wayland) {
   return {QStringLiteral(SUITE_PROGRAM_NAME), QString::fromUtf8(SUITE_PROGRAM_SUMMARY_JA),
-          QString::fromUtf8(SUITE_PROGRAM_SUMMARY_EN), arguments};
+          QString::fromUtf8(SUITE_PROGRAM_SUMMARY_EN), arguments, platform};
 }
 #endif
 
@@ -53,6 +59,9 @@ QString SuiteVersion();
 // code 2, and a display that cannot be reached with exit code 1, each with a Japanese message on
 // standard error instead of Qt's abort. Qt sees none of the arguments, so a file named like one
 // of Qt's own options (-style, -display...) is still a file.
+// In a Wayland session the program starts on the platform its ProgramInfo prefers, and on the
+// other one where that cannot start; it then says so once in Japanese, naming the package that
+// is missing. Where no platform starts for want of Qt's plugin, the message names its package.
 class Application {
  public:
   Application(int& argc, char** argv, const ProgramInfo& program);
@@ -69,10 +78,13 @@ class Application {
   static bool Running();
 
  private:
-  void Start(int& qtArgc, char** qtArgv, const QString& programName);
+  void Start(int& qtArgc, char** qtArgv, const QString& programName,
+             std::optional<PreferredPlatform> preferred = std::nullopt);
 
   int qtArgc_ = 1;
-  char* qtArgv_[2] = {nullptr, nullptr};
+  QByteArray platformOption_ = QByteArrayLiteral("-platform");
+  QByteArray platforms_;  // what -platform names, in a Wayland session
+  char* qtArgv_[4] = {nullptr, nullptr, nullptr, nullptr};
   std::unique_ptr<QApplication> app_;
 };
 

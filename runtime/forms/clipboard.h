@@ -29,7 +29,9 @@ ClipboardBitmap ClipboardTestBitmap();
 Picture ClipboardGetPicture();
 
 // Empties the clipboard: every format goes, and under X11 the program that copied stops offering
-// its data. False when the clipboard still offers data afterwards.
+// its data. False when the clipboard still offers data afterwards, as the X server or the
+// compositor tells it. In a Wayland session, XWayland included, the clipboard is held with
+// nothing in it, since the compositor would otherwise offer the last copy again.
 bool ClipboardClear();
 
 // A number that grows whenever this program learns that the clipboard's content changed (another

@@ -6,6 +6,7 @@
 #include "runtime/core/key_codes.h"
 #include "runtime/core/label_places.h"
 #include "runtime/forms/internal/qt_glue.h"
+#include "runtime/platform/wayland.h"
 #include "runtime/platform/x11.h"
 #include "runtime/core/runtime_error.h"
 
@@ -84,8 +85,9 @@ class FormFilter : public QObject {
 };
 
 // The program's code of a key (see key_codes.h). Qt on Linux gives the X key code as the native
-// scan code, under X11 and Wayland alike; only X11 tells the layout, so elsewhere the US keyboard's
-// codes stand. A key event without a key code (made by a program) is read by Qt's key.
+// scan code, under X11 and Wayland alike; the layout comes from the keymap the X server or the
+// compositor has now, and elsewhere (the offscreen platform) the US keyboard's codes stand. A key
+// event without a key code (made by a program) is read by Qt's key.
 int KeyCodeOf(const QKeyEvent* event) {
   const quint32 scan = event->nativeScanCode();
   if (scan == 0 || scan > 255) return KeyCodeOfQtKey(event->key(), event->modifiers() & Qt::KeypadModifier);
@@ -93,6 +95,8 @@ int KeyCodeOf(const QKeyEvent* event) {
   if (QGuiApplication::platformName() == u"xcb") {
     // The keyboard group travels in bits 13 and 14 of the X event's state.
     layout = platform::X11KeyLayout(static_cast<int>((event->nativeModifiers() >> 13) & 3));
+  } else if (QGuiApplication::platformName() == u"wayland") {
+    layout = platform::WaylandKeyLayout();
   }
   return KeyCodeOfPhysicalKey(scan, layout);
 }

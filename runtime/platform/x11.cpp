@@ -1,4 +1,5 @@
-// The X11 side of the form engine: keyboard layout, frame extents and the atoms they need.
+// The X11 side of the form engine: the keyboard layout from the server's keymap, frame extents and
+// the atoms they need.
 #include "runtime/platform/x11.h"
 
 #include <QElapsedTimer>
@@ -8,7 +9,14 @@
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
+#include "runtime/platform/keymap.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+
 #include <xcb/xcb.h>
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -45,23 +53,116 @@ xcb_atom_t X11Atom(xcb_connection_t* connection, const char* name) {
 
 }  // namespace
 
-// The layout of keyboard group `group` as the X server names it now. Read at every key press, so
-// that a layout switched while the program runs (setxkbmap, an input method's own layout) counts at
-// once; one small round trip, far below what a key press is worth.
+namespace {
+
+// The X server's keymap, as libxkbcommon reads it from the server's XKB state: the keymap the
+// keyboard really has, also under XWayland (whose root window names "us" whatever keymap the
+// compositor sends). Read once, and again after the server reports a new keyboard or keymap
+// (setxkbmap, a layout switched in the desktop's settings), which Qt's connection listens for.
+class X11Keymap : public QAbstractNativeEventFilter {
+ public:
+  static X11Keymap& Of(xcb_connection_t* connection) {
+    static X11Keymap* keymap = nullptr;
+    if (!keymap || keymap->connection_ != connection) {
+      delete keymap;  // an application object made anew (tests do): its connection is new
+      keymap = new X11Keymap(connection);
+    }
+    return *keymap;
+  }
+
+  xkb_keymap* Keymap() {
+    if (!keymap_ && context_ && device_ >= 0) {
+      keymap_ = xkb_x11_keymap_new_from_device(context_, connection_, device_, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    }
+    return keymap_;
+  }
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t" || firstEvent_ == 0) return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    // XKB's events share one event number; the second byte tells which one it is.
+    constexpr uint8_t kNewKeyboardNotify = 0, kMapNotify = 1;
+    if ((event->response_type & 0x7f) == firstEvent_ && (event->pad0 == kNewKeyboardNotify || event->pad0 == kMapNotify)) {
+      Forget();
+    }
+    return false;
+  }
+
+ private:
+  explicit X11Keymap(xcb_connection_t* connection) : connection_(connection) {
+    if (xkb_x11_setup_xkb_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+                                    XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &firstEvent_, nullptr)) {
+      context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+      device_ = xkb_x11_get_core_keyboard_device_id(connection);
+      QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+  }
+  ~X11Keymap() override {
+    if (QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(this);
+    Forget();
+    if (context_) xkb_context_unref(context_);
+  }
+  void Forget() {
+    if (keymap_) xkb_keymap_unref(keymap_);
+    keymap_ = nullptr;
+  }
+
+  xcb_connection_t* connection_;
+  xkb_context* context_ = nullptr;
+  int32_t device_ = -1;
+  uint8_t firstEvent_ = 0;
+  xkb_keymap* keymap_ = nullptr;
+};
+
+}  // namespace
+
 KeyLayout X11KeyLayout(int group) {
   const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
   if (!connection) return KeyLayout::Us;
-  static const xcb_atom_t names = X11Atom(connection, "_XKB_RULES_NAMES");
-  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-  const xcb_get_property_cookie_t cookie = xcb_get_property(connection, 0, root, names, XCB_ATOM_STRING, 0, 1024);
-  xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
-  if (!reply) return KeyLayout::Us;
-  const QByteArrayView value(static_cast<const char*>(xcb_get_property_value(reply)),
-                             xcb_get_property_value_length(reply));
-  const KeyLayout layout = LayoutFromXkbRulesNames(value, group);
+  return LayoutOfKeymap(X11Keymap::Of(connection).Keymap(), static_cast<quint32>(group));
+}
+
+namespace {
+
+xcb_connection_t* X11Connection() {
+  const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 ? x11->connection() : nullptr;
+}
+
+}  // namespace
+
+bool X11IsXWayland() {
+  xcb_connection_t* connection = X11Connection();
+  if (!connection) return false;
+  static xcb_connection_t* asked = nullptr;
+  static bool xwayland = false;
+  if (asked != connection) {
+    // XWayland has an extension of its own name, which no other X server has.
+    constexpr char kName[] = "XWAYLAND";
+    const xcb_query_extension_cookie_t cookie = xcb_query_extension(connection, sizeof kName - 1, kName);
+    xcb_query_extension_reply_t* reply = xcb_query_extension_reply(connection, cookie, nullptr);
+    xwayland = reply && reply->present;
+    free(reply);
+    asked = connection;
+  }
+  return xwayland;
+}
+
+ClipboardHolder X11ClipboardHolder() {
+  xcb_connection_t* connection = X11Connection();
+  if (!connection) return ClipboardHolder::Unknown;
+  static const xcb_atom_t clipboard = X11Atom(connection, "CLIPBOARD");
+  const xcb_get_selection_owner_cookie_t cookie = xcb_get_selection_owner(connection, clipboard);
+  xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(connection, cookie, nullptr);
+  if (!reply) return ClipboardHolder::Unknown;
+  const xcb_window_t owner = reply->owner;
   free(reply);
-  return layout;
+  if (owner == XCB_NONE) return ClipboardHolder::Nobody;
+  // Every window a client makes has an id from the range the server gave that client.
+  const xcb_setup_t* setup = xcb_get_setup(connection);
+  const bool ours = (owner & ~setup->resource_id_mask) == setup->resource_id_base;
+  return ours ? ClipboardHolder::ThisProgram : ClipboardHolder::AnotherProgram;
 }
 
 // The frame a window manager will put around a window not yet shown, in Qt's pixels: it is asked

@@ -1,0 +1,95 @@
+// The platform a program starts on in a Wayland session, and what it says about it.
+#include "runtime/core/platform_choice.h"
+
+#include "runtime/testing/test_printing.h"
+
+#include <gtest/gtest.h>
+
+namespace rt {
+namespace {
+
+TEST(PlatformChoice, AWaylandSessionGetsThePreferredPlatformFirstAndTheUsersChoiceWins) {
+  struct Case {
+    PreferredPlatform preferred;
+    PlatformEnvironment environment;
+    const char* expected;
+  };
+  const Case cases[] = {
+      // A Wayland session with XWayland: the preferred one first, the other if it cannot start.
+      {PreferredPlatform::Wayland, {"", "wayland-0", ":1"}, "wayland;xcb"},
+      {PreferredPlatform::X11, {"", "wayland-0", ":1"}, "xcb;wayland"},
+      // Without XWayland there is only Wayland.
+      {PreferredPlatform::X11, {"", "wayland-0", ""}, "wayland"},
+      {PreferredPlatform::Wayland, {"", "/run/user/1000/wayland-0", ""}, "wayland"},
+      // The user's choice, and an X11 session, are Qt's business as always.
+      {PreferredPlatform::X11, {"wayland", "wayland-0", ":1"}, ""},
+      {PreferredPlatform::Wayland, {"xcb", "wayland-0", ":1"}, ""},
+      {PreferredPlatform::Wayland, {"", "", ":0"}, ""},
+      {PreferredPlatform::X11, {"", "", ""}, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PlatformsToTry(c.preferred, c.environment), QByteArray(c.expected))
+        << c.environment.qtPlatform.constData() << " / " << c.environment.waylandDisplay.constData() << " / "
+        << c.environment.display.constData();
+  }
+}
+
+TEST(PlatformChoice, AStartOnTheOtherPlatformSaysWhyOnceInJapanese) {
+  const QString noWaylandPlugin = QStringLiteral("qt.qpa.plugin: Could not find the Qt platform plugin \"wayland\" in \"\"");
+  const QString noXcbPlugin = QStringLiteral("qt.qpa.plugin: Could not find the Qt platform plugin \"xcb\" in \"\"");
+  const QString noX = QStringLiteral("qt.qpa.xcb: could not connect to display ");
+  const QString notLoaded =
+      QStringLiteral("qt.qpa.plugin: Could not load the Qt platform plugin \"xcb\" in \"\" even though it was found.");
+  const QString other = QStringLiteral("qt.qpa.fonts: something else");
+  struct Case {
+    PreferredPlatform preferred;
+    const char* platform;
+    QStringList said;
+    QStringList expected;
+  };
+  const Case cases[] = {
+      // A normal start says nothing, and what Qt says about anything else is passed on.
+      {PreferredPlatform::Wayland, "wayland", {}, {}},
+      {PreferredPlatform::X11, "xcb", {}, {}},
+      {PreferredPlatform::Wayland, "wayland", {other}, {other}},
+      // No Wayland plugin: XWayland instead, and Qt's own English line is not repeated.
+      {PreferredPlatform::Wayland,
+       "xcb",
+       {noWaylandPlugin, other},
+       {QStringLiteral("Tamuzel: Qt の Wayland 用プラグイン（パッケージ qt6-wayland）が無いため、XWayland で動きます。"),
+        other}},
+      // A program that prefers X11 without XWayland, or without Qt's X11 plugin.
+      {PreferredPlatform::X11,
+       "wayland",
+       {noX, notLoaded},
+       {QStringLiteral("Tamuzel: XWayland に接続できないため（環境変数 DISPLAY、パッケージ xwayland）、"
+                       "XWayland を使わずに動きます。")}},
+      {PreferredPlatform::X11,
+       "wayland",
+       {noXcbPlugin},
+       {QStringLiteral("Tamuzel: Qt の X11 用プラグイン（パッケージ qt6-qpa-plugins）が無いため、"
+                       "XWayland を使わずに動きます。")}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(StartNote(QStringLiteral("Tamuzel"), c.preferred, QString::fromLatin1(c.platform), c.said), c.expected)
+        << c.platform << ": " << c.said.join(u'|').toStdString();
+  }
+}
+
+TEST(PlatformChoice, AStartThatFailsForWantOfAPluginNamesItsPackage) {
+  const QStringList noWayland{
+      QStringLiteral("qt.qpa.plugin: Could not find the Qt platform plugin \"wayland\" in \"\""),
+      QStringLiteral("qt.qpa.xcb: could not connect to display "),
+      QStringLiteral("This application failed to start because no Qt platform plugin could be initialized.")};
+  EXPECT_EQ(MissingPlatformPlugin({"", "wayland-0", ""}, noWayland),
+            QStringLiteral("Wayland の画面に出るための Qt のプラグインがありません。パッケージ qt6-wayland を入れてください。"));
+  const QStringList noXcb{QStringLiteral("qt.qpa.plugin: Could not find the Qt platform plugin \"xcb\" in \"\"")};
+  EXPECT_EQ(MissingPlatformPlugin({"", "", ":0"}, noXcb),
+            QStringLiteral("X11 の画面に出るための Qt のプラグインがありません。パッケージ qt6-qpa-plugins を入れてください。"));
+  // A display that cannot be reached is not a missing plugin.
+  EXPECT_EQ(MissingPlatformPlugin({"", "", ":0"}, {QStringLiteral("qt.qpa.xcb: could not connect to display :0")}),
+            QString());
+}
+
+}  // namespace
+}  // namespace rt

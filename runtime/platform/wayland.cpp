@@ -1,0 +1,113 @@
+// The Wayland side of the form engine: the compositor's keymap, read through a keyboard object of
+// our own on Qt's connection to the compositor.
+//
+// Qt reads the keymap itself but does not share it. A second keyboard object of the same seat on
+// the same connection gets everything Qt's gets, the keymap whenever it changes and the group of
+// every switch of layout, since the compositor sends both to every keyboard object of the client
+// that has the focus.
+#include "runtime/platform/wayland.h"
+
+#include "runtime/platform/keymap.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QtWaylandClient/QWaylandClientExtensionTemplate>
+
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <cstring>
+
+namespace rt::platform {
+
+namespace {
+
+class Seat : public QWaylandClientExtensionTemplate<Seat> {
+ public:
+  Seat() : QWaylandClientExtensionTemplate<Seat>(5) { initialize(); }
+  ~Seat() override {
+    if (keyboard_) wl_keyboard_destroy(keyboard_);
+    if (seat_) wl_seat_destroy(seat_);
+    if (keymap_) xkb_keymap_unref(keymap_);
+    if (context_) xkb_context_unref(context_);
+  }
+
+  // What QWaylandClientExtensionTemplate asks of the protocol object it binds.
+  static const wl_interface* interface() { return &wl_seat_interface; }
+  void init(wl_registry* registry, int id, int version) {
+    seat_ = static_cast<wl_seat*>(wl_registry_bind(registry, static_cast<uint32_t>(id), &wl_seat_interface,
+                                                   static_cast<uint32_t>(version)));
+    wl_seat_add_listener(seat_, &kSeatListener, this);
+  }
+
+  KeyLayout Layout() const { return LayoutOfKeymap(keymap_, group_); }
+
+ private:
+  static void Capabilities(void* data, wl_seat* seat, uint32_t capabilities) {
+    auto* self = static_cast<Seat*>(data);
+    if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && !self->keyboard_) {
+      self->keyboard_ = wl_seat_get_keyboard(seat);
+      wl_keyboard_add_listener(self->keyboard_, &kKeyboardListener, self);
+    }
+  }
+  static void Name(void*, wl_seat*, const char*) {}
+
+  static void Keymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
+    auto* self = static_cast<Seat*>(data);
+    if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && self->context_) {
+      void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+      if (text != MAP_FAILED) {
+        const auto* chars = static_cast<const char*>(text);
+        xkb_keymap* keymap = xkb_keymap_new_from_buffer(self->context_, chars, strnlen(chars, size),
+                                                        XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        munmap(text, size);
+        if (keymap) {
+          if (self->keymap_) xkb_keymap_unref(self->keymap_);
+          self->keymap_ = keymap;
+          self->group_ = 0;
+        }
+      }
+    }
+    close(fd);
+  }
+  static void Modifiers(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t group) {
+    static_cast<Seat*>(data)->group_ = group;
+  }
+  static void Enter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {}
+  static void Leave(void*, wl_keyboard*, uint32_t, wl_surface*) {}
+  static void Key(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t) {}
+  static void RepeatInfo(void*, wl_keyboard*, int32_t, int32_t) {}
+
+  static constexpr wl_seat_listener kSeatListener{Capabilities, Name};
+  static constexpr wl_keyboard_listener kKeyboardListener{Keymap, Enter, Leave, Key, Modifiers, RepeatInfo};
+
+  xkb_context* context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+  wl_seat* seat_ = nullptr;
+  wl_keyboard* keyboard_ = nullptr;
+  xkb_keymap* keymap_ = nullptr;
+  uint32_t group_ = 0;
+};
+
+// One seat object for the application; it goes with the application object.
+QPointer<Seat>& TheSeat() {
+  static QPointer<Seat> seat;
+  return seat;
+}
+
+}  // namespace
+
+void WatchWaylandKeymap() {
+  if (QGuiApplication::platformName() != u"wayland" || TheSeat()) return;
+  auto* seat = new Seat;
+  seat->setParent(qGuiApp);
+  TheSeat() = seat;
+}
+
+KeyLayout WaylandKeyLayout() {
+  const QPointer<Seat>& seat = TheSeat();
+  return seat ? seat->Layout() : KeyLayout::Us;
+}
+
+}  // namespace rt::platform
