@@ -1,6 +1,8 @@
 // Vornick's capture: names SS001.bmp upwards, the first free one, and one look at the clipboard.
 #include "clip_capture/capture_rules.h"
 
+#include <QCryptographicHash>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -37,12 +39,20 @@ CaptureReport Capturer::Capture(const QString& folder, const ClipboardAccess& cl
     case ClipboardState::Bitmap: break;
   }
   if (failed_ && failed_->changeCount == change && failed_->folder == folder) return {CaptureOutcome::Held};
-  if (savedButNotCleared_ == change) return {CaptureOutcome::Held};
+  if (savedButNotCleared_ && savedButNotCleared_->changeCount == change) return {CaptureOutcome::Held};
 
   const QByteArray bytes = clipboard.bitmapFile();
   if (bytes.isEmpty()) {
     failed_ = Failure{change, folder};
     return {CaptureOutcome::ReadFailed};
+  }
+  const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+  if (savedButNotCleared_ && savedButNotCleared_->digest == digest) {
+    // The picture already in a file, offered again: emptied once more, quietly, and never saved
+    // twice; it is kept in mind in case it comes back yet again.
+    savedButNotCleared_->changeCount = change;
+    clipboard.clear();
+    return {CaptureOutcome::Held};
   }
   const SaveResult saved = SaveToFirstFreeName(folder, bytes);
   if (!saved.status.Ok()) {
@@ -51,10 +61,14 @@ CaptureReport Capturer::Capture(const QString& folder, const ClipboardAccess& cl
   }
   failed_.reset();
   if (!clipboard.clear()) {
-    savedButNotCleared_ = change;
+    savedButNotCleared_ = Kept{change, digest};
     return {CaptureOutcome::ClearFailed, saved.path};
   }
-  savedButNotCleared_.reset();
+  if (clipboard.offersAgain) {
+    savedButNotCleared_ = Kept{change, digest};
+  } else {
+    savedButNotCleared_.reset();
+  }
   return {CaptureOutcome::Saved, saved.path};
 }
 

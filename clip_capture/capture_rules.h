@@ -42,6 +42,10 @@ struct ClipboardAccess {
   std::function<bool()> clear;
   // Grows whenever the clipboard's content changes.
   std::function<quint64()> changeCount;
+  // Whether the clipboard may offer a picture again that it has just given up (a Wayland
+  // compositor's bridge does as the focus moves): then the last picture saved is never saved
+  // again until another one has been, since a new copy of it cannot be told from such an offer.
+  bool offersAgain = false;
 };
 
 enum class CaptureOutcome {
@@ -85,7 +89,10 @@ QString StartFolder(const QString& programFolder, const QString& picturesFolder,
 // clipboard. The clipboard is emptied only after its bitmap is safe in a file, so a failure never
 // loses the user's picture; and a bitmap that failed is not tried again (which would report the
 // same failure five times a second) until the clipboard changes or the folder does. A bitmap that
-// was saved but could not be taken off the clipboard is not saved again either.
+// was saved but could not be taken off the clipboard is reported once and not saved again, also
+// when it is offered anew, until another picture has been saved; the clipboard is then emptied
+// again without a word. Where the clipboard offers pictures again (ClipboardAccess::offersAgain),
+// so is every picture saved.
 //   Capturer capturer;
 //   capturer.Capture("/tmp/pics", clipboard).outcome  // Saved: /tmp/pics/SS001.bmp
 class Capturer {
@@ -97,8 +104,15 @@ class Capturer {
     quint64 changeCount;
     QString folder;
   };
-  std::optional<Failure> failed_;              // the bitmap that could not be read or saved
-  std::optional<quint64> savedButNotCleared_;  // the clipboard content already in a file
+  // A picture already in a file that the clipboard could not be rid of, or may offer again: its
+  // change count, and its bytes' digest, by which the same picture offered again (a Wayland
+  // compositor's bridge offers it anew as the focus moves) is known and never saved a second time.
+  struct Kept {
+    quint64 changeCount;
+    QByteArray digest;
+  };
+  std::optional<Failure> failed_;  // the bitmap that could not be read or saved
+  std::optional<Kept> savedButNotCleared_;
 };
 
 }  // namespace vornick

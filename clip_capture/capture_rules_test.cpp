@@ -240,6 +240,7 @@ struct FakeClipboard {
   ClipboardState state = ClipboardState::Bitmap;
   QByteArray bitmap = "BM the picture";
   bool clearWorks = true;
+  bool offersAgain = false;
   quint64 change = 1;
   int reads = 0;
   int clears = 0;
@@ -261,6 +262,7 @@ struct FakeClipboard {
               return true;
             },
         .changeCount = [this] { return change; },
+        .offersAgain = offersAgain,
     };
   }
   // Another program copies a new picture.
@@ -354,6 +356,57 @@ TEST_F(FolderTest, APictureSavedButNotClearedIsNotSavedAgain) {
   clipboard.Copy("BM next");
   EXPECT_EQ(capturer.Capture(dir_.path(), clipboard.Access()).path, Path("SS002.bmp"));
   EXPECT_EQ(Entries(), (QStringList{"SS001.bmp", "SS002.bmp", "other"}));
+}
+
+// A Wayland compositor's bridge offers the picture anew each time the focus moves: one file, one
+// message, and each new offer is emptied again without a word.
+TEST_F(FolderTest, APictureOfferedAgainAfterItCouldNotBeClearedIsNeverSavedTwice) {
+  FakeClipboard clipboard{.clearWorks = false};
+  Capturer capturer;
+  EXPECT_EQ(capturer.Capture(dir_.path(), clipboard.Access()).outcome, CaptureOutcome::ClearFailed);
+  for (int offer = 0; offer < 6; ++offer) {
+    clipboard.Copy("BM the picture");  // the same bytes under a new change count
+    const CaptureReport report = capturer.Capture(dir_.path(), clipboard.Access());
+    EXPECT_EQ(report.outcome, CaptureOutcome::Held) << "offer " << offer;
+    EXPECT_FALSE(report.Failed()) << "no second message";
+  }
+  EXPECT_EQ(Entries(), QStringList{"SS001.bmp"});
+  EXPECT_EQ(clipboard.clears, 7) << "every new offer is emptied again";
+
+  // Emptying works at last, and the bridge offers the picture once more: still one file.
+  clipboard.clearWorks = true;
+  clipboard.Copy("BM the picture");
+  EXPECT_EQ(capturer.Capture(dir_.path(), clipboard.Access()).outcome, CaptureOutcome::Held);
+  clipboard.Copy("BM the picture");
+  EXPECT_EQ(capturer.Capture(dir_.path(), clipboard.Access()).outcome, CaptureOutcome::Held);
+  EXPECT_EQ(Entries(), QStringList{"SS001.bmp"});
+
+  // Another picture is a new copy, and once it is saved the first one would be too.
+  clipboard.Copy("BM another");
+  EXPECT_EQ(capturer.Capture(dir_.path(), clipboard.Access()).path, Path("SS002.bmp"));
+  clipboard.Copy("BM the picture");
+  EXPECT_EQ(capturer.Capture(dir_.path(), clipboard.Access()).path, Path("SS003.bmp"));
+}
+
+// Under XWayland the clipboard is emptied as far as the X server can tell, and the bridge may
+// still offer the picture again once Vornick has the focus: the last picture saved counts as
+// offered again. Without a bridge, the same picture copied anew is saved anew.
+TEST_F(FolderTest, WhereTheClipboardOffersAgainTheLastPictureSavedIsNotSavedTwice) {
+  for (const bool offersAgain : {true, false}) {
+    const QString folder = Path(offersAgain ? "bridged" : "plain");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    FakeClipboard clipboard{.offersAgain = offersAgain};
+    Capturer capturer;
+    EXPECT_EQ(capturer.Capture(folder, clipboard.Access()).outcome, CaptureOutcome::Saved);
+    clipboard.Copy("BM the picture");
+    const CaptureReport again = capturer.Capture(folder, clipboard.Access());
+    EXPECT_EQ(again.outcome, offersAgain ? CaptureOutcome::Held : CaptureOutcome::Saved) << offersAgain;
+    EXPECT_FALSE(again.Failed());
+    EXPECT_EQ(clipboard.state, ClipboardState::NoBitmap) << "emptied either way";
+    clipboard.Copy("BM another");
+    EXPECT_EQ(capturer.Capture(folder, clipboard.Access()).outcome, CaptureOutcome::Saved);
+    EXPECT_EQ(Entries(folder).size(), offersAgain ? 2 : 3) << offersAgain;
+  }
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ ClipboardAccess SystemClipboard() {
       .bitmapFile = [] { return rt::BmpFromPicture(rt::ClipboardGetPicture()); },
       .clear = [] { return rt::ClipboardClear(); },
       .changeCount = [] { return rt::ClipboardChangeCount(); },
+      .offersAgain = rt::ClipboardMayOfferAgain(),
   };
 }
 

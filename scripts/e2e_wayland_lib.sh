@@ -41,7 +41,9 @@
 . "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 
 windows() {
-  swaymsg -r -t get_tree | python3 -c '
+  local tree
+  tree=$(swaymsg -r -t get_tree 2>/dev/null) || return 0
+  python3 -c '
 import json, sys
 def walk(node):
     if node.get("pid") and node.get("type") in ("con", "floating_con"):
@@ -54,7 +56,7 @@ def walk(node):
     for child in node.get("nodes", []) + node.get("floating_nodes", []):
         walk(child)
 walk(json.load(sys.stdin))
-'
+' <<<"$tree"
 }
 
 _window_line() {

@@ -109,7 +109,7 @@ bool ClipboardClear() {
   QClipboard* clipboard = SystemClipboard();
   if (!clipboard) return false;
   const QString platform = QGuiApplication::platformName();
-  if (platform == u"wayland" || (platform == u"xcb" && platform::X11IsXWayland())) {
+  if (ClipboardMayOfferAgain()) {
     // A Wayland compositor, and its bridge between XWayland and its Wayland clients, take a
     // clipboard that nobody holds for one that still holds the last copy: the clipboard is emptied
     // by holding it with nothing to offer.
@@ -124,6 +124,11 @@ bool ClipboardClear() {
   }
   const QMimeData* data = clipboard->mimeData();
   return !data || data->formats().isEmpty();
+}
+
+bool ClipboardMayOfferAgain() {
+  const QString platform = QGuiApplication::platformName();
+  return platform == u"wayland" || (platform == u"xcb" && platform::X11IsXWayland());
 }
 
 quint64 ClipboardChangeCount() { return ChangeCounter(); }

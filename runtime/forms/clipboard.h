@@ -34,6 +34,11 @@ Picture ClipboardGetPicture();
 // nothing in it, since the compositor would otherwise offer the last copy again.
 bool ClipboardClear();
 
+// Whether the clipboard may offer data again that it has just given up: in a Wayland session,
+// XWayland included, whose bridge between X11 and Wayland programs offers the last copy anew as
+// the keyboard focus moves. False under X11 and the offscreen platform.
+bool ClipboardMayOfferAgain();
+
 // A number that grows whenever this program learns that the clipboard's content changed (another
 // program copied something, or this one cleared it). Two equal readings mean the same content as
 // far as the platform reports changes.

@@ -138,11 +138,12 @@ bool X11IsXWayland() {
   static xcb_connection_t* asked = nullptr;
   static bool xwayland = false;
   if (asked != connection) {
-    // XWayland has an extension of its own name, which no other X server has.
+    // XWayland 23 has an extension of its own name, which no other X server has; before it (Debian
+    // 12 has XWayland 22), the X server of a Wayland session is its compositor's XWayland.
     constexpr char kName[] = "XWAYLAND";
     const xcb_query_extension_cookie_t cookie = xcb_query_extension(connection, sizeof kName - 1, kName);
     xcb_query_extension_reply_t* reply = xcb_query_extension_reply(connection, cookie, nullptr);
-    xwayland = reply && reply->present;
+    xwayland = (reply && reply->present) || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     free(reply);
     asked = connection;
   }

@@ -20,8 +20,9 @@ KeyLayout X11KeyLayout(int group);
 // Example: a window manager with a 20-pixel title bar and 1-pixel borders gives QMargins(1, 21, 1, 1).
 QMargins X11ExpectedFrame(QWidget* window);
 
-// Whether the X server is XWayland, a Wayland compositor's X server for its X11 programs; false when
-// the program is not on X11.
+// Whether the X server is XWayland, a Wayland compositor's X server for its X11 programs: it says so
+// (XWayland 23 on), or the program runs in a Wayland session (WAYLAND_DISPLAY). False when the
+// program is not on X11.
 bool X11IsXWayland();
 
 // Who holds the X server's clipboard (the CLIPBOARD selection) now, as the server itself says.
