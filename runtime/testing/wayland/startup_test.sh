@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Every program starts in a Wayland session and shows its first window with nothing on standard
-# error, both on the platform it picks by itself and under XWayland (QT_QPA_PLATFORM=xcb).
+# error, both on the platform it picks by itself and under XWayland (QT_QPA_PLATFORM=xcb). By
+# itself, a program whose job needs what Wayland withholds picks XWayland (the README says why),
+# the others Wayland.
 #   startup_test.sh BIN_DIR PROGRAMS_TSV TOP_OF_TREE   (inside scripts/with-wayland)
 # shellcheck source=scripts/e2e_wayland_lib.sh
 . "${SUITE_E2E_LIB:?run this under scripts/with-wayland}"
@@ -12,6 +14,7 @@ require_tools swaymsg python3
 
 make_work_dir
 failures=()
+declare -A prefers_xwayland=([Vornick]=1 [Kuvomi]=1 [Slidora]=1)
 
 # start_and_check NAME PROGRAM FOLDER TITLE PLATFORM: PLATFORM is what QT_QPA_PLATFORM is set to,
 # empty for none.
@@ -38,9 +41,9 @@ start_and_check() {
   fi
   local shell
   shell=$(awk '{ print $3 }' <<<"$line")
-  if [ "$platform" = xcb ] && [ "$shell" != xwayland ]; then
-    failures+=("$name with QT_QPA_PLATFORM=xcb showed a $shell window")
-  fi
+  local wanted=xdg_shell
+  if [ "$platform" = xcb ] || [ -n "${prefers_xwayland[$name]:-}" ]; then wanted=xwayland; fi
+  [ "$shell" = "$wanted" ] || failures+=("$name on $how showed a $shell window, not $wanted")
   [ -s "$err" ] && failures+=("$name on $how wrote on standard error: $(head -c 400 "$err")")
   echo "$name on $how: a $shell window"
 }
