@@ -3,9 +3,7 @@
 #include "clip_capture/form_main.h"
 
 int main(int argc, char** argv) {
-  // Under XWayland: a Wayland client sees the clipboard only while it has the keyboard focus, and
-  // Vornick works minimized.
-  rt::Application app(argc, argv, rt::ThisProgram(rt::CommandLine::None, rt::PreferredPlatform::X11));
+  rt::Application app(argc, argv, rt::ThisProgram());
   vornick::FormMain form;
   form.Show();
   return app.Exec();

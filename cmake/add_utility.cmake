@@ -10,7 +10,7 @@
 #             DESKTOP Tamuzel.desktop ICON tamuzel.svg
 #             SUMMARY_JA "..." SUMMARY_EN "..."
 #             [FIRST_WINDOW "message box" FIRST_TITLE "連立方程式"] [START_IN pictures]
-#             [SAVES_BESIDE_ITSELF])
+#             [SAVES_BESIDE_ITSELF] [XWAYLAND])
 #   builds the program to build/bin/<NAME>, installs it with its launcher entry and icon,
 #   and adds it to the suite's one list of programs. The launcher entry is written at install
 #   time (cmake/install_launcher.cmake), so that it names the prefix it is installed into; a
@@ -21,12 +21,16 @@
 #   title where another window could be taken for it, START_IN the folder below the program's
 #   own that it is started in, and SAVES_BESIDE_ITSELF that it writes into the folder of its
 #   program file, so that it is started from a copy.
+#   XWAYLAND: in a Wayland session the program runs under XWayland unless the user sets
+#   QT_QPA_PLATFORM, because its job needs what Wayland withholds from its programs (the README
+#   says which); the others run as Wayland programs there. rt::ThisProgram() carries the choice.
 #
 # The list of programs, in the order of the add_utility calls, for whatever goes over all of
 # them: CMake reads the global property SUITE_PROGRAM_NAMES, scripts read build/programs.tsv,
 # one line a program and one tab between fields, none of them empty ("-" for none):
-#   NAME  SUMMARY_JA  SUMMARY_EN  FOLDER  FIRST_WINDOW  FIRST_TITLE  START_IN  SAVES_BESIDE_ITSELF
-# FOLDER and START_IN are relative to the top of the source tree; the last field is yes or no.
+#   NAME  SUMMARY_JA  SUMMARY_EN  FOLDER  FIRST_WINDOW  FIRST_TITLE  START_IN  SAVES_BESIDE_ITSELF  PLATFORM
+# FOLDER and START_IN are relative to the top of the source tree; SAVES_BESIDE_ITSELF is yes or
+# no, PLATFORM (in a Wayland session) wayland or xwayland.
 # A program's screenshot recipe is FOLDER/screenshot.sh (scripts/screenshots).
 #
 # add_suite_test(NAME x_test SOURCES x_test.cpp LIBS x [WINDOW] [LABELS e2e ...])
@@ -69,13 +73,20 @@ set(SUITE_PROGRAMS_FILE ${CMAKE_BINARY_DIR}/programs.tsv)
 file(WRITE ${SUITE_PROGRAMS_FILE} "")
 
 function(add_utility)
-  cmake_parse_arguments(U "SAVES_BESIDE_ITSELF" "NAME;DESKTOP;ICON;SUMMARY_JA;SUMMARY_EN;FIRST_WINDOW;FIRST_TITLE;START_IN"
+  cmake_parse_arguments(U "SAVES_BESIDE_ITSELF;XWAYLAND" "NAME;DESKTOP;ICON;SUMMARY_JA;SUMMARY_EN;FIRST_WINDOW;FIRST_TITLE;START_IN"
                         "SOURCES;LIBS" ${ARGN})
   add_executable(${U_NAME} ${U_SOURCES})
   target_link_libraries(${U_NAME} PRIVATE ${U_LIBS})
   # rt::ThisProgram() in main.cpp: the name and descriptions that --help prints.
+  set(platform wayland)
+  set(platform_value rt::PreferredPlatform::Wayland)
+  if(U_XWAYLAND)
+    set(platform xwayland)
+    set(platform_value rt::PreferredPlatform::X11)
+  endif()
   target_compile_definitions(${U_NAME} PRIVATE SUITE_PROGRAM_NAME="${U_NAME}"
-                             SUITE_PROGRAM_SUMMARY_JA="${U_SUMMARY_JA}" SUITE_PROGRAM_SUMMARY_EN="${U_SUMMARY_EN}")
+                             SUITE_PROGRAM_SUMMARY_JA="${U_SUMMARY_JA}" SUITE_PROGRAM_SUMMARY_EN="${U_SUMMARY_EN}"
+                             SUITE_PROGRAM_PLATFORM=${platform_value})
   suite_warnings(${U_NAME})
   install(TARGETS ${U_NAME} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   if(U_DESKTOP)
@@ -119,12 +130,12 @@ function(add_utility)
   if(U_SAVES_BESIDE_ITSELF)
     set(beside yes)
   endif()
-  foreach(field U_NAME U_SUMMARY_JA U_SUMMARY_EN folder U_FIRST_WINDOW U_FIRST_TITLE start_in beside)
+  foreach(field U_NAME U_SUMMARY_JA U_SUMMARY_EN folder U_FIRST_WINDOW U_FIRST_TITLE start_in beside platform)
     if("${${field}}" STREQUAL "" OR "${${field}}" MATCHES "[\t\n]")
       message(FATAL_ERROR "add_utility(${U_NAME}): ${field} is empty or holds a tab or a line break")
     endif()
   endforeach()
-  set(line "${U_NAME}\t${U_SUMMARY_JA}\t${U_SUMMARY_EN}\t${folder}\t${U_FIRST_WINDOW}\t${U_FIRST_TITLE}\t${start_in}\t${beside}")
+  set(line "${U_NAME}\t${U_SUMMARY_JA}\t${U_SUMMARY_EN}\t${folder}\t${U_FIRST_WINDOW}\t${U_FIRST_TITLE}\t${start_in}\t${beside}\t${platform}")
   file(APPEND ${SUITE_PROGRAMS_FILE} "${line}\n")
 endfunction()
 

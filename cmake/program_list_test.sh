@@ -12,15 +12,16 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 names=()
 while IFS= read -r line; do
   IFS=$'\t' read -r -a fields <<<"$line"
-  [ ${#fields[@]} -eq 8 ] || { fail "a line of $list has ${#fields[@]} fields, not 8: $line"; continue; }
-  name=${fields[0]} folder=${fields[3]} start_in=${fields[6]} beside=${fields[7]}
+  [ ${#fields[@]} -eq 9 ] || { fail "a line of $list has ${#fields[@]} fields, not 9: $line"; continue; }
+  name=${fields[0]} folder=${fields[3]} start_in=${fields[6]} beside=${fields[7]} platform=${fields[8]}
   names+=("$name")
   [ -d "$top/$folder" ] || fail "$name's folder $folder is not there"
   grep -q "^shot_$name() {" "$top/$folder/screenshot.sh" 2>/dev/null ||
     fail "$name has no recipe for its pictures: shot_$name in $folder/screenshot.sh"
   [ -f "$top/docs/screenshots/$name.png" ] || fail "$name has no picture docs/screenshots/$name.png"
   [ "$start_in" = - ] || [ -d "$top/$start_in" ] || fail "$name starts in $start_in, which is not there"
-  [[ $beside == yes || $beside == no ]] || fail "$name: the last field is $beside, not yes or no"
+  [[ $beside == yes || $beside == no ]] || fail "$name: SAVES_BESIDE_ITSELF is $beside, not yes or no"
+  [[ $platform == wayland || $platform == xwayland ]] || fail "$name: the platform is $platform, not wayland or xwayland"
 done <"$list"
 [ ${#names[@]} -ge 2 ] || fail "$list names ${#names[@]} programs"
 

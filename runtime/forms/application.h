@@ -33,10 +33,9 @@ struct ProgramInfo {
 
 // The program being built, as its add_utility() call in CMake describes it.
 #ifdef SUITE_PROGRAM_NAME
-inline ProgramInfo ThisProgram(CommandLine arguments = CommandLine::None,
-                               PreferredPlatform platform = PreferredPlatform::Wayland) {
+inline ProgramInfo ThisProgram(CommandLine arguments = CommandLine::None) {
   return {QStringLiteral(SUITE_PROGRAM_NAME), QString::fromUtf8(SUITE_PROGRAM_SUMMARY_JA),
-          QString::fromUtf8(SUITE_PROGRAM_SUMMARY_EN), arguments, platform};
+          QString::fromUtf8(SUITE_PROGRAM_SUMMARY_EN), arguments, SUITE_PROGRAM_PLATFORM};
 }
 #endif
 

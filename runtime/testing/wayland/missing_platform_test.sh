@@ -12,6 +12,8 @@ tamuzel=$1
 vornick=$2
 require_tools unshare
 [ "$(id -u)" -eq 0 ] || { echo "SKIP: hiding Qt's plugin takes a mount namespace, which needs root"; exit 77; }
+unshare --mount --propagation private true 2>/dev/null ||
+  { echo "SKIP: no mount namespace of the test's own can be made here (a chroot?)"; exit 77; }
 plugins=$(dirname "$(find /usr/lib -path '*/qt6/plugins/platforms/libqxcb.so' -print -quit)")
 [ -d "$plugins" ] || { echo "SKIP: Qt's platform plugins were not found"; exit 77; }
 

@@ -14,12 +14,11 @@ require_tools swaymsg python3
 
 make_work_dir
 failures=()
-declare -A prefers_xwayland=([Vornick]=1 [Kuvomi]=1 [Slidora]=1)
 
-# start_and_check NAME PROGRAM FOLDER TITLE PLATFORM: PLATFORM is what QT_QPA_PLATFORM is set to,
-# empty for none.
+# start_and_check NAME PROGRAM FOLDER TITLE PLATFORM PREFERRED: PLATFORM is what QT_QPA_PLATFORM is
+# set to, empty for none; PREFERRED the program's own choice (wayland or xwayland).
 start_and_check() {
-  local name=$1 program=$2 folder=$3 title=$4 platform=$5 err line='' _
+  local name=$1 program=$2 folder=$3 title=$4 platform=$5 preferred=$6 err line='' _
   err="$work/$name.${platform:-own}.err"
   if [ -n "$platform" ]; then
     (cd "$folder" && QT_QPA_PLATFORM=$platform exec "$program" 2>"$err") &
@@ -42,13 +41,13 @@ start_and_check() {
   local shell
   shell=$(awk '{ print $3 }' <<<"$line")
   local wanted=xdg_shell
-  if [ "$platform" = xcb ] || [ -n "${prefers_xwayland[$name]:-}" ]; then wanted=xwayland; fi
+  if [ "$platform" = xcb ] || [ "$preferred" = xwayland ]; then wanted=xwayland; fi
   [ "$shell" = "$wanted" ] || failures+=("$name on $how showed a $shell window, not $wanted")
   [ -s "$err" ] && failures+=("$name on $how wrote on standard error: $(head -c 400 "$err")")
   echo "$name on $how: a $shell window"
 }
 
-while IFS=$'\t' read -r name _ _ _ _ title folder beside; do
+while IFS=$'\t' read -r name _ _ _ _ title folder beside preferred; do
   program=$bin/$name
   if [ "$beside" = yes ]; then
     mkdir "$work/$name"
@@ -57,8 +56,8 @@ while IFS=$'\t' read -r name _ _ _ _ title folder beside; do
   fi
   [ "$title" != - ] || title=''
   if [ "$folder" = - ]; then folder=$work; else folder=$top/$folder; fi
-  start_and_check "$name" "$program" "$folder" "$title" ''
-  start_and_check "$name" "$program" "$folder" "$title" xcb
+  start_and_check "$name" "$program" "$folder" "$title" '' "$preferred"
+  start_and_check "$name" "$program" "$folder" "$title" xcb "$preferred"
 done <"$programs"
 
 if [ ${#failures[@]} -gt 0 ]; then
