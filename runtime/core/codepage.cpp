@@ -294,16 +294,7 @@ CodePage SystemCodePage() {
 
 void TakeUserLocale() {
   std::setlocale(LC_ALL, "");
-  const QByteArray charset = nl_langinfo(CODESET);
-  TakenCodePage() = CodePageFromCharset(charset);
-  const QByteArray plain = charset.toUpper().replace('-', QByteArray());
-  if (plain == "UTF8") return;
-  // The same locale in UTF-8 where the system has it (ja_JP.SJIS becomes ja_JP.UTF-8), else C.UTF-8.
-  QByteArray name = std::setlocale(LC_CTYPE, nullptr);
-  if (const qsizetype at = name.indexOf('@'); at >= 0) name.truncate(at);
-  if (const qsizetype dot = name.indexOf('.'); dot >= 0) name.truncate(dot);
-  if (name != "C" && name != "POSIX" && std::setlocale(LC_CTYPE, (name + ".UTF-8").constData())) return;
-  if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "C.utf8");
+  TakenCodePage() = CodePageFromCharset(nl_langinfo(CODESET));
 }
 
 std::optional<QString> DecodeStrict(QByteArrayView bytes, CodePage codePage) {

@@ -21,12 +21,10 @@ enum class CodePage { Utf8, Cp932 };
 // called (tests of the logic), that of LC_CTYPE as it is now.
 CodePage SystemCodePage();
 // Takes the user's locale for the C library (setlocale(LC_ALL, "")) and keeps its code page for
-// SystemCodePage(). Qt 6 works in UTF-8 and, from Qt 6.8, switches a character type of another
-// set to UTF-8 itself, with four lines of warning on standard error; this does the same switch
-// first, silently, so that no start of a program prints anything and the code page stays the
-// user's. Called once at start, before the QApplication is made.
-//   under LANG=ja_JP.SJIS: SystemCodePage() == CodePage::Cp932, nl_langinfo(CODESET) == "UTF-8"
-//   with no locale set: SystemCodePage() == CodePage::Utf8, LC_CTYPE is C.UTF-8
+// SystemCodePage(). Qt 6 works in UTF-8: from Qt 6.8 it switches a character type of another set
+// to UTF-8 while the QApplication is made, after which nl_langinfo no longer tells the user's code
+// page. Called once at start, before the QApplication is made.
+//   under LANG=ja_JP.SJIS, also after Qt's switch: SystemCodePage() == CodePage::Cp932
 void TakeUserLocale();
 // The code page a locale character set name stands for: "SJIS", "shift_jis", "CP932" and
 // "WINDOWS-31J" give Cp932, everything else Utf8.

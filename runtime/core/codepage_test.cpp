@@ -187,10 +187,10 @@ TEST(CodePageTest, Cp932ScanOfLongTextsAgreesWithIconv) {
   }
 }
 
-// The locale is taken at start: its code page kept for the files, its character type made UTF-8
-// for Qt (which would otherwise switch it itself and say so on standard error). A Shift_JIS locale
+// The locale is taken at start, and its code page stays the user's when Qt then makes the
+// character type UTF-8 (as Qt 6.8 does while the application object is made). A Shift_JIS locale
 // this machine lacks is made for the test in a folder of its own (glibc's localedef and LOCPATH).
-TEST(CodePageTest, TakingTheUsersLocaleKeepsItsCodePageAndMakesTheCharacterTypeUtf8) {
+TEST(CodePageTest, TheUsersCodePageOutlivesQtsSwitchToUtf8) {
   struct Case {
     const char* locale;
     CodePage codePage;
@@ -200,11 +200,10 @@ TEST(CodePageTest, TakingTheUsersLocaleKeepsItsCodePageAndMakesTheCharacterTypeU
     SCOPED_TRACE(c.locale);
     setenv("LC_ALL", c.locale, 1);
     TakeUserLocale();
+    ASSERT_TRUE(std::setlocale(LC_CTYPE, "C.UTF-8"));  // what Qt does next
     EXPECT_EQ(SystemCodePage(), c.codePage);
-    EXPECT_STREQ(nl_langinfo(CODESET), "UTF-8");
   };
   takeUnder({"C", CodePage::Utf8});  // no locale set, as on a fresh machine
-  takeUnder({"POSIX", CodePage::Utf8});
   QTemporaryDir made;
   const bool sjis = QProcess::execute("localedef", {"-c", "-i", "ja_JP", "-f", "WINDOWS-31J",
                                                     made.filePath("ja_JP.WINDOWS-31J")}) == 0 &&

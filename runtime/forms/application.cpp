@@ -128,9 +128,17 @@ QString DisplayProblem(const QStringList& said) {
   return QStringLiteral("ディスプレイ「%1」（環境変数 WAYLAND_DISPLAY）に接続できません。").arg(QString::fromLocal8Bit(wayland));
 }
 
+// Qt 6.8 switches a locale whose character set is not UTF-8 (the bare C locale of a machine where
+// none is set, a Shift_JIS one) to UTF-8 for itself and says so in four lines. The program has
+// taken the user's code page before (TakeUserLocale), so the switch changes nothing it does, and
+// the notice would only alarm: it is the one thing Qt says at start that is not passed on.
+bool IsQtLocaleSwitchNotice(const QString& message) {
+  return message.startsWith(u"Detected locale \"") && message.contains(u"Qt depends on a UTF-8 locale");
+}
+
 void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (type != QtFatalMsg) {
-    startMessages->held.append(qFormatLogMessage(type, context, message));
+    if (!IsQtLocaleSwitchNotice(message)) startMessages->held.append(qFormatLogMessage(type, context, message));
     return;
   }
   startMessages->held.append(qFormatLogMessage(type, context, message));
@@ -171,7 +179,7 @@ void Application::Start(int& qtArgc, char** qtArgv, const QString& programName,
   StartMessages messages{programName, {}, nullptr};
   startMessages = &messages;
   messages.previous = qInstallMessageHandler(HoldStartMessage);
-  // The user's locale, its code page kept and its character type UTF-8, before Qt looks at it.
+  // The user's locale and its code page, taken before Qt makes the character type UTF-8.
   TakeUserLocale();
   app_ = std::make_unique<QApplication>(qtArgc, qtArgv);
   qInstallMessageHandler(messages.previous);
