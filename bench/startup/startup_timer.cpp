@@ -10,6 +10,8 @@
 // the server queued the window's first Expose before the ping, so the reply comes once the
 // program's event loop runs and has painted the window for the first time. --list prints every
 // top-level map seen, for finding a program's titles.
+#include "bench/startup/timed_start.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -28,12 +30,6 @@
 #include <vector>
 
 namespace {
-
-double NowMs() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
 
 struct Atoms {
   Atom netWmName, utf8String, netWmPid, wmProtocols, netWmPing;
@@ -94,17 +90,6 @@ bool AsksIconic(Display* display, Window window) {
   return iconic;
 }
 
-// The program gets SIGTERM and, if it is still there after three seconds, SIGKILL.
-void Stop(pid_t child) {
-  kill(child, SIGTERM);
-  for (int i = 0; i < 300; ++i) {
-    if (waitpid(child, nullptr, WNOHANG) == child) return;
-    usleep(10000);
-  }
-  kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
-}
-
 int Usage() {
   std::fprintf(stderr,
                "usage: startup_timer [--cwd DIR] [--title TITLE] [--timeout SECONDS] [--list] PROGRAM [ARGS...]\n");
@@ -114,26 +99,12 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* cwd = nullptr;
-  const char* title = nullptr;
-  double timeoutMs = 30000;
-  bool list = false;
-  int first = 1;
-  for (; first < argc && argv[first][0] == '-'; ++first) {
-    const std::string option = argv[first];
-    if (option == "--list") {
-      list = true;
-    } else if (first + 1 < argc && option == "--cwd") {
-      cwd = argv[++first];
-    } else if (first + 1 < argc && option == "--title") {
-      title = argv[++first];
-    } else if (first + 1 < argc && option == "--timeout") {
-      timeoutMs = std::atof(argv[++first]) * 1000;
-    } else {
-      return Usage();
-    }
-  }
-  if (first >= argc) return Usage();
+  timed_start::Options options;
+  if (!timed_start::ReadOptions(argc, argv, true, options)) return Usage();
+  const char* title = options.title;
+  const double timeoutMs = options.timeoutMs;
+  const bool list = options.list;
+  const int first = options.first;
 
   Display* display = XOpenDisplay(nullptr);
   if (!display) {
@@ -149,24 +120,9 @@ int main(int argc, char** argv) {
   XSelectInput(display, root, SubstructureNotifyMask | StructureNotifyMask);
   XSync(display, False);
 
-  const double start = NowMs();
-  const pid_t child = fork();
-  if (child < 0) {
-    std::perror("fork");
-    return 1;
-  }
-  if (child == 0) {
-    close(ConnectionNumber(display));
-    if (cwd && chdir(cwd) != 0) _exit(126);
-    // The program's own chatter (Qt's warnings) would mix with the figures.
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-      dup2(null, STDOUT_FILENO);
-      dup2(null, STDERR_FILENO);
-    }
-    execv(argv[first], argv + first);
-    _exit(127);
-  }
+  const double start = timed_start::NowMs();
+  const pid_t child = timed_start::StartProgram(argv, first, options.cwd, ConnectionNumber(display));
+  if (child < 0) return 1;
 
   double mapped = -1, answered = -1;
   bool iconic = false;
@@ -178,7 +134,7 @@ int main(int argc, char** argv) {
     // A program whose window is up but whose event loop never turns gets five seconds, not the
     // whole timeout: its mapped time is still worth printing.
     const double deadline = mapped < 0 ? start + timeoutMs : mapped + 5000;
-    const double left = deadline - NowMs();
+    const double left = deadline - timed_start::NowMs();
     if (left <= 0) break;
     if (!XPending(display)) {
       pollfd fd{ConnectionNumber(display), POLLIN, 0};
@@ -192,7 +148,7 @@ int main(int argc, char** argv) {
     }
     XEvent event;
     XNextEvent(display, &event);
-    const double now = NowMs();
+    const double now = timed_start::NowMs();
     if (event.type == MapNotify && event.xmap.event == root && !event.xmap.override_redirect && mapped < 0) {
       const Window w = event.xmap.window;
       const std::string wname = WindowName(display, w, atoms);
@@ -221,7 +177,7 @@ int main(int argc, char** argv) {
       answered = now;
     }
   }
-  Stop(child);
+  timed_start::Stop(child);
   XCloseDisplay(display);
   if (mapped < 0) {
     std::fprintf(stderr,

@@ -8,6 +8,8 @@
 // counts too). The events come through sway's IPC socket ($SWAYSOCK). A window under XWayland
 // is mapped the same way as a Wayland client's, so both platforms are timed alike; shell says
 // which one the program chose.
+#include "bench/startup/timed_start.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -24,12 +26,6 @@
 #include <string>
 
 namespace {
-
-double NowMs() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
 
 constexpr char kMagic[] = "i3-ipc";
 constexpr std::uint32_t kSubscribe = 2;
@@ -92,16 +88,6 @@ std::string StringOf(const std::string& json, const std::string& key) {
   return text;
 }
 
-void Stop(pid_t child) {
-  kill(child, SIGTERM);
-  for (int i = 0; i < 300; ++i) {
-    if (waitpid(child, nullptr, WNOHANG) == child) return;
-    usleep(10000);
-  }
-  kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
-}
-
 int Usage() {
   std::fprintf(stderr, "usage: wayland_startup_timer [--cwd DIR] [--title TITLE] [--timeout SECONDS] PROGRAM [ARGS...]\n");
   return 2;
@@ -110,23 +96,11 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* cwd = nullptr;
-  const char* title = nullptr;
-  double timeoutMs = 30000;
-  int first = 1;
-  for (; first < argc && argv[first][0] == '-'; ++first) {
-    const std::string option = argv[first];
-    if (first + 1 < argc && option == "--cwd") {
-      cwd = argv[++first];
-    } else if (first + 1 < argc && option == "--title") {
-      title = argv[++first];
-    } else if (first + 1 < argc && option == "--timeout") {
-      timeoutMs = std::atof(argv[++first]) * 1000;
-    } else {
-      return Usage();
-    }
-  }
-  if (first >= argc) return Usage();
+  timed_start::Options options;
+  if (!timed_start::ReadOptions(argc, argv, false, options)) return Usage();
+  const char* title = options.title;
+  const double timeoutMs = options.timeoutMs;
+  const int first = options.first;
 
   const char* path = std::getenv("SWAYSOCK");
   sockaddr_un address{};
@@ -149,28 +123,14 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const double start = NowMs();
-  const pid_t child = fork();
-  if (child < 0) {
-    std::perror("fork");
-    return 1;
-  }
-  if (child == 0) {
-    if (cwd && chdir(cwd) != 0) _exit(126);
-    // The program's own chatter would mix with the figures.
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-      dup2(null, STDOUT_FILENO);
-      dup2(null, STDERR_FILENO);
-    }
-    execv(argv[first], argv + first);
-    _exit(127);
-  }
+  const double start = timed_start::NowMs();
+  const pid_t child = timed_start::StartProgram(argv, first, options.cwd, ipc);
+  if (child < 0) return 1;
 
   double mapped = -1;
   std::string shell, name;
   while (mapped < 0) {
-    const double left = start + timeoutMs - NowMs();
+    const double left = start + timeoutMs - timed_start::NowMs();
     if (left <= 0) break;
     pollfd fd{ipc, POLLIN, 0};
     if (poll(&fd, 1, static_cast<int>(left < 50 ? left : 50) + 1) <= 0) {
@@ -185,10 +145,10 @@ int main(int argc, char** argv) {
     std::string event;
     if (!ReadMessage(ipc, type, event)) {
       std::fprintf(stderr, "wayland_startup_timer: the connection to sway broke\n");
-      Stop(child);
+      timed_start::Stop(child);
       return 1;
     }
-    const double now = NowMs();
+    const double now = timed_start::NowMs();
     const std::string change = StringOf(event, "change");
     if ((change != "new" && change != "title") || NumberOf(event, "pid") != child) continue;
     name = StringOf(event, "name");
@@ -196,7 +156,7 @@ int main(int argc, char** argv) {
     mapped = now - start;
     shell = StringOf(event, "shell");
   }
-  Stop(child);
+  timed_start::Stop(child);
   if (mapped < 0) {
     std::fprintf(stderr, "wayland_startup_timer: no window of %s showed within %.0f s\n", argv[first],
                  timeoutMs / 1000);
