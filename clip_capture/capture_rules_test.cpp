@@ -1,9 +1,12 @@
 // Tests of Vornick's capture over real temporary folders, with a stand-in for the clipboard.
 #include "clip_capture/capture_rules.h"
 #include "runtime/testing/strace_probe.h"
+#include "runtime/testing/test_printing.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -230,6 +233,33 @@ TEST_F(FolderTest, SavesToDrivesWithoutHardLinksAndNeverReplaces) {
       EXPECT_TRUE(output.contains(QStringLiteral("ディスクの空き領域が足りません。"))) << output.toStdString();
     }
   }
+}
+
+// A FAT drive, as a USB stick holds it, through FUSE where the kernel has no FAT of its own.
+TEST_F(FolderTest, SavesToAFatDrive) {
+  GTEST_SKIP() << "waits for the runtime: new files without fchmod";
+  const QString mkfs = QStandardPaths::findExecutable("mkfs.vfat", {"/usr/sbin", "/sbin"});
+  const QString image = Path("fat.img"), fat = Path("fat");
+  QDir().mkpath(fat);
+  if (::geteuid() != 0 || mkfs.isEmpty() || QProcess::execute("truncate", {"-s", "8M", image}) != 0 ||
+      QProcess::execute(mkfs, {image}) != 0) {
+    GTEST_SKIP() << "no FAT image can be made here (needs root and dosfstools)";
+  }
+  if (QProcess::execute("mount", {"-o", "loop", image, fat}) != 0 &&
+      QProcess::execute("fusefat", {"-o", "rw+", image, fat}) != 0) {
+    GTEST_SKIP() << "no FAT drive can be mounted here (scripts/deps test installs fusefat)";
+  }
+  struct Unmount {
+    QByteArray folder;
+    ~Unmount() { ::umount2(folder.constData(), MNT_DETACH); }
+  } unmount{QFile::encodeName(fat)};
+  for (const char* name : {"SS001.bmp", "SS002.bmp"}) {
+    const SaveResult result = SaveToFirstFreeName(fat, "BM picture");
+    EXPECT_TRUE(result.status.Ok()) << result.status.Reason().toStdString();
+    EXPECT_EQ(result.path, fat + "/" + name);
+  }
+  EXPECT_EQ(Entries(fat), (QStringList{"SS001.bmp", "SS002.bmp"}));
+  EXPECT_EQ(Read("fat/SS002.bmp"), "BM picture");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,12 +4,14 @@
 // left. These need root (mounts, strace, other users) and skip with the reason where it is missing.
 #include "line_filter/filter_files.h"
 #include "runtime/testing/strace_probe.h"
+#include "runtime/testing/test_printing.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -176,6 +178,55 @@ TEST_F(FaultTest, InjectedErrorsLeaveTheFileAsItWas) {
   EXPECT_EQ(Read("a.txt.bak"), kText);
 }
 
+// A drive that has neither hard links nor a rename that refuses to replace (FAT through FUSE, some
+// network shares): the backup is still made, the file still never replaces an existing backup,
+// and nothing is left behind. Shown on such a drive where one can be mounted, and everywhere by
+// refusing those calls with the errors such a drive gives.
+TEST_F(FaultTest, ADriveWithoutHardLinksOrANoReplaceRename) {
+  GTEST_SKIP()
+      << "waits for the runtime: a rename that never replaces on drives without hard links or RENAME_NOREPLACE";
+  if (const std::string why = StraceMissing(); !why.empty()) GTEST_SKIP() << why;
+  const QStringList asFat = StraceCommand({"inject=link:error=EPERM", "inject=renameat2:error=EINVAL"});
+  auto check = [&](const QStringList& wrapper, const QStringList& named) {
+    for (const QString& name : Names()) QFile::remove(Path(name));
+    const QString path = Write("a.txt", kText);
+    const rt::testing::ToolRun backedUp = RunTool(wrapper, named + QStringList{"--backup", "ab", path});
+    EXPECT_EQ(backedUp.exitCode, 0) << backedUp.output.toStdString();
+    EXPECT_EQ(Read("a.txt"), "keep\r\nkeep too");
+    EXPECT_EQ(Read("a.txt.bak"), kText);
+    // An existing backup is never replaced.
+    const rt::testing::ToolRun again = RunTool(wrapper, named + QStringList{"--backup", "ab", path});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_TRUE(again.output.contains(QStringLiteral("バックアップ %1.bak が既にあります。").arg(path)))
+        << again.output.toStdString();
+    EXPECT_EQ(Read("a.txt.bak"), kText);
+    Write("a.txt", kText);
+    const rt::testing::ToolRun plain = RunTool(wrapper, named + QStringList{"ab", path});
+    EXPECT_EQ(plain.exitCode, 0) << plain.output.toStdString();
+    EXPECT_EQ(Read("a.txt"), "keep\r\nkeep too");
+    EXPECT_EQ(Names(), (QStringList{"a.txt", "a.txt.bak"}));
+  };
+  {
+    SCOPED_TRACE("calls refused as such a drive refuses them");
+    check(asFat, {"--named-temporaries"});
+  }
+  const QString image = base_.filePath("fat.img");
+  const QString mkfs = QStandardPaths::findExecutable("mkfs.vfat", {"/usr/sbin", "/sbin"});
+  if (!Root() || mkfs.isEmpty() || QProcess::execute("truncate", {"-s", "8M", image}) != 0 ||
+      QProcess::execute(mkfs, {image}) != 0) {
+    GTEST_SKIP() << "no FAT image can be made here (needs root and dosfstools)";
+  }
+  QDir(base_.path()).mkdir("fat");
+  const QString fat = base_.filePath("fat");
+  if (QProcess::execute("fusefat", {"-o", "rw+", image, fat}) != 0) {
+    GTEST_SKIP() << "no FAT drive can be mounted through FUSE here (scripts/deps test installs fusefat)";
+  }
+  extraMounts_.push_back(QFile::encodeName(fat));
+  SCOPED_TRACE("a FAT drive through FUSE");
+  folder_ = fat;
+  check({}, {});
+}
+
 // Waits until the killed process has let go of its files (and their locks): until it is gone or
 // a zombie. Under strace only once strace has gone too, which may otherwise hold it at its exit.
 bool WaitUntilGone(pid_t pid) {
@@ -267,37 +318,170 @@ TEST_F(FaultTest, KillInTheMiddleLeavesTheOldTextAndNothingForLong) {
   }
 }
 
-// A kill while the new text goes over the old in place may leave the file half-written, so its
-// safety copy stays, whole, and no later run takes it for a stale temporary file.
-TEST_F(FaultTest, AKillDuringARewriteInPlaceLeavesTheSafetyCopy) {
+// A kill while the new text goes over the old in place leaves the old text in the safety copy.
+// The next run on the file removes a copy it knows to be spent (the file holds the old text, or
+// the whole new one) and otherwise names it and leaves the file alone, on every run until the
+// user has seen to it. The text is large enough to be written in several pieces.
+TEST_F(FaultTest, AKillDuringARewriteInPlaceIsNeverSilent) {
+  GTEST_SKIP() << "waits for the runtime: safety copies that the next run removes or names";
   if (const std::string why = StraceMissing(); !why.empty()) GTEST_SKIP() << why;
-  const QString path = Write("a.txt", kText);
-  ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(Path("other.txt")).constData()), 0);
-  QProcess tracer;
-  // The first piece written is the safety copy's, the second the new text over the old.
-  rt::testing::StartWrapped(tracer, StraceCommand({"inject=pwrite64:delay_enter=60000000:when=2"}), STRIKEL_FILTER_TOOL,
-                            {"ab", path});
-  ASSERT_TRUE(tracer.waitForStarted());
-  auto copies = [&] { return Names().filter(QRegularExpression("^\\.a\\.txt\\.original-[A-Za-z0-9]{6}$")); };
-  for (int i = 0; i < 2000 && copies().isEmpty(); ++i) QThread::msleep(25);
-  ASSERT_EQ(copies().size(), 1) << Names().join(' ').toStdString();
-  const pid_t child = TracedChild(tracer.processId());
-  ASSERT_GT(child, 0);
-  ASSERT_EQ(::kill(child, SIGKILL), 0);
-  tracer.kill();
-  ASSERT_TRUE(tracer.waitForFinished(20000));
-  ASSERT_TRUE(WaitUntilGone(child));
-  const QString copy = copies().value(0);
-  EXPECT_EQ(Read(copy), kText);
-  EXPECT_EQ(Read("a.txt"), kText);
+  QByteArray old;
+  for (int i = 0; old.size() < 3 * 1024 * 1024; ++i) old += i % 100 == 0 ? "ab\r\n" : "keep this line\r\n";
+  QByteArray filtered = old;
+  filtered.replace("ab\r\n", "");
+  struct Case {
+    const char* what;
+    const char* injection;  // on the calls on the file itself
+    bool spent;             // what the next run finds
+  };
+  const Case cases[] = {
+      {"before the new text is written", "inject=pwrite64:error=EIO:signal=KILL:when=1", true},
+      {"half-way through the new text", "inject=pwrite64:error=EIO:signal=KILL:when=2", false},
+      {"once the new text is whole, before it is synced", "inject=fsync:error=EIO:signal=KILL:when=1", true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder_ = base_.filePath(QString::number(++n));
+    QDir().mkpath(folder_);
+    const QString path = Write("a.txt", old);
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(Path("other.txt")).constData()), 0);
+    const rt::testing::ToolRun killed = RunTool(StraceCommand({c.injection}, {path}), {"ab", path});
+    EXPECT_EQ(killed.exitCode, -1) << killed.output.toStdString();
+    const QStringList copies = Names().filter(QRegularExpression("^\\.a\\.txt\\.original-[A-Za-z0-9]{6}$"));
+    ASSERT_EQ(copies.size(), 1) << Names().join(' ').toStdString();
+    EXPECT_EQ(Read(copies[0]), old);
+    const QByteArray left = Read("a.txt");
+    if (c.spent) {
+      EXPECT_TRUE(left == old || left == filtered);
+      const rt::testing::ToolRun again = RunTool({}, {"ab", path});
+      EXPECT_EQ(again.exitCode, 0) << again.output.toStdString();
+      EXPECT_EQ(again.output.trimmed(), QStringLiteral("でけた"));
+      EXPECT_EQ(Read("a.txt"), filtered);
+      EXPECT_EQ(Names(), (QStringList{"a.txt", "other.txt"}));
+      continue;
+    }
+    EXPECT_NE(left, old);
+    EXPECT_NE(left, filtered);
+    for (int run = 0; run < 2; ++run) {
+      const rt::testing::ToolRun again = RunTool({}, {"ab", path});
+      EXPECT_EQ(again.exitCode, 1);
+      EXPECT_TRUE(again.output.contains(
+          path + QStringLiteral("\r\n　前回の書き換えが途中で終わっています。書き換える前の内容は ") + Path(copies[0]) +
+          QStringLiteral(" にあります。")))
+          << again.output.toStdString();
+      EXPECT_EQ(Read("a.txt"), left);
+      EXPECT_EQ(Read(copies[0]), old);
+      EXPECT_EQ(Names(), (QStringList{copies[0], "a.txt", "other.txt"}));
+    }
+  }
+}
 
-  const struct timespec past[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(Path(copy)).constData(), past, 0), 0);
-  const rt::testing::ToolRun again = RunTool({}, {"ab", path});
-  EXPECT_EQ(again.exitCode, 0) << again.output.toStdString();
+// A line that another program adds to the file while it is being filtered is never lost: the file
+// stays as that program left it, and the report says why. The run is stopped once the new text
+// (or the safety copy of a rewrite in place) is on disk, the line is added, and the run goes on.
+TEST_F(FaultTest, AWriteOfAnotherProgramIsNeverLost) {
+  GTEST_SKIP() << "waits for the runtime: the check that the file is still the one read";
+  if (const std::string why = StraceMissing(); !why.empty()) GTEST_SKIP() << why;
+  struct Case {
+    const char* what;
+    bool backup;
+    bool secondName;  // rewritten in place
+  };
+  const Case cases[] = {
+      {"replaced in one rename", false, false},
+      {"with the backup", true, false},
+      {"rewritten in place", false, true},
+      {"in place with the backup", true, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    folder_ = base_.filePath(QString::number(++n));
+    QDir().mkpath(folder_);
+    const QString path = Write("a.txt", kText);
+    if (c.secondName) {
+      ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(Path("other.txt")).constData()), 0);
+    }
+    const QString trace = base_.filePath(QStringLiteral("trace%1").arg(n));
+    QProcess tracer;
+    QStringList arguments = {"ab", path};
+    if (c.backup) arguments.prepend(QStringLiteral("--backup"));
+    // strace notes in its own output when the tool has stopped.
+    rt::testing::StartWrapped(
+        tracer, {"strace", "-f", "-o", trace, "-e", "trace=fsync", "-e", "inject=fsync:signal=STOP:when=1"},
+        STRIKEL_FILTER_TOOL, arguments);
+    ASSERT_TRUE(tracer.waitForStarted());
+    auto stopped = [&] {
+      QFile file(trace);
+      return file.open(QIODevice::ReadOnly) && file.readAll().contains("--- stopped by SIGSTOP ---");
+    };
+    for (int i = 0; i < 2000 && !stopped(); ++i) QThread::msleep(25);
+    ASSERT_TRUE(stopped());
+    {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::Append));
+      file.write("ab appended\r\n");
+    }
+    const pid_t child = TracedChild(tracer.processId());
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::kill(child, SIGCONT), 0);
+    ASSERT_TRUE(tracer.waitForFinished(60000));
+    const QString report = QString::fromUtf8(tracer.readAllStandardOutput());
+    EXPECT_EQ(tracer.exitCode(), 1) << report.toStdString();
+    EXPECT_TRUE(report.contains(path + QStringLiteral("\r\n　読み込んだ後でほかのプログラムが変更しました。")))
+        << report.toStdString();
+    EXPECT_EQ(Read("a.txt"), kText + "ab appended\r\n");
+    EXPECT_EQ(Names(), (c.secondName ? QStringList{"a.txt", "other.txt"} : QStringList{"a.txt"}));
+  }
+}
+
+// In a folder where names can be added but never removed (chattr +a), nothing is left there: the
+// file is rewritten in place with its safety copy in the cache folder, and a backup is a copy of
+// its own, not a second name of the file. After a rewrite in place whose safety copy cannot be
+// removed, the report says so, and the next run removes it.
+TEST_F(FaultTest, AFolderThatKeepsEveryNameGetsNoLeftovers) {
+  GTEST_SKIP() << "waits for the runtime: rewrites in place in append-only folders";
+  if (!Root()) GTEST_SKIP() << "chattr +a needs root";
+  const QString cache = base_.filePath("cache");
+  folder_ = base_.filePath("append-only");
+  QDir().mkpath(folder_);
+  const QString path = Write("a.txt", kText);
+  if (QProcess::execute("chattr", {"+a", folder_}) != 0) GTEST_SKIP() << "this file system has no chattr +a";
+  struct Unlock {
+    QString folder;
+    ~Unlock() { QProcess::execute("chattr", {"-a", folder}); }
+  } unlock{folder_};
+  const rt::testing::ToolRun plain = RunTool({}, {"ab", path}, cache);
+  EXPECT_EQ(plain.exitCode, 0) << plain.output.toStdString();
+  EXPECT_EQ(Read("a.txt"), "keep\r\nkeep too");
+  EXPECT_EQ(Names(), QStringList{"a.txt"});
+
+  Write("a.txt", kText);
+  const rt::testing::ToolRun backedUp = RunTool({}, {"--backup", "ab", path}, cache);
+  EXPECT_EQ(backedUp.exitCode, 0) << backedUp.output.toStdString();
+  EXPECT_EQ(Read("a.txt"), "keep\r\nkeep too");
+  EXPECT_EQ(Read("a.txt.bak"), kText);
+  EXPECT_EQ(Names(), (QStringList{"a.txt", "a.txt.bak"}));
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+  EXPECT_EQ(st.st_nlink, 1u);
+  EXPECT_TRUE(QDir(cache + "/japanese-desktop-utilities").isEmpty());
+
+  if (const std::string why = StraceMissing(); !why.empty()) GTEST_SKIP() << why;
+  folder_ = base_.filePath("linked");
+  QDir().mkpath(folder_);
+  const QString linked = Write("a.txt", kText);
+  ASSERT_EQ(::link(QFile::encodeName(linked).constData(), QFile::encodeName(Path("other.txt")).constData()), 0);
+  const rt::testing::ToolRun kept = RunTool(StraceCommand({"inject=unlink:error=EIO:when=1"}), {"ab", linked});
+  const QStringList copies = Names().filter(QRegularExpression("^\\.a\\.txt\\.original-[A-Za-z0-9]{6}$"));
+  ASSERT_EQ(copies.size(), 1) << Names().join(' ').toStdString();
   EXPECT_EQ(Read("other.txt"), "keep\r\nkeep too");
-  EXPECT_EQ(Read(copy), kText);
-  EXPECT_EQ(Names(), (QStringList{copy, "a.txt", "other.txt"}));
+  EXPECT_NE(kept.output.trimmed(), QStringLiteral("でけた"));
+  EXPECT_TRUE(kept.output.contains(Path(copies[0]))) << kept.output.toStdString();
+  const rt::testing::ToolRun again = RunTool({}, {"ab", linked});
+  EXPECT_EQ(again.output.trimmed(), QStringLiteral("でけた"));
+  EXPECT_EQ(Names(), (QStringList{"a.txt", "other.txt"}));
 }
 
 TEST_F(FaultTest, AFileTheUserMayNotWriteIsNotReplaced) {

@@ -115,16 +115,33 @@ QString Reason(const FileFailure& f, rt::CodePage codePage) {
           .arg(CodePageName(codePage));
     case Failure::UnicodeText:
       return QStringLiteral("%1 のテキストです（先頭にバイト順マークがあります）。").arg(f.found);
-    case Failure::NotText:
-      return QStringLiteral("NUL バイトが多く、テキスト ファイルではないようです。");
+    case Failure::NotText: return QStringLiteral("NUL バイトが多く、テキスト ファイルではないようです。");
     case Failure::OtherLineBreak:
       return QStringLiteral("改行コードが違います。このファイルの改行は %1 で、選んだ改行コードは一つもありません。")
           .arg(f.found);
     case Failure::TooLarge: return QStringLiteral("大きすぎて読み込めません。");
     case Failure::BackupExists: return QStringLiteral("バックアップ %1 が既にあります。").arg(f.backupPath);
     case Failure::CannotBackUp: return QStringLiteral("バックアップを作れません：") + f.status.Reason();
+    case Failure::ChangedMeanwhile:
+      return QStringLiteral(
+          "読み込んだ後でほかのプログラムが変更しました。その変更を消さないよう、そのままにしました。");
+    case Failure::Unfinished:
+      return QStringLiteral("前回の書き換えが途中で終わっています。書き換える前の内容は %1 にあります。")
+          .arg(f.backupPath);
   }
   return {};
+}
+
+// The safety copies that stayed beside files that were filtered, or nothing.
+QString LeftCopiesText(const RunReport& report) {
+  if (report.leftCopies.empty()) return {};
+  const QString crlf = QStringLiteral("\r\n");
+  QString text = crlf + crlf +
+                 QStringLiteral(
+                     "次のファイルは処理しましたが、書き換える前の内容のコピーを削除できませんでした。"
+                     "次にそのファイルを処理するときに削除します。");
+  for (const LeftCopy& left : report.leftCopies) text += crlf + left.path + crlf + QStringLiteral("　") + left.copy;
+  return text;
 }
 
 }  // namespace
@@ -143,7 +160,7 @@ RunReport FilterFiles(const QStringList& paths, const FilterOptions& options, bo
 }
 
 QString ReportText(const RunReport& report, rt::CodePage codePage) {
-  if (report.failures.empty()) return QStringLiteral("でけた");
+  if (report.failures.empty()) return QStringLiteral("でけた") + LeftCopiesText(report);
   const QString crlf = QStringLiteral("\r\n");
   QString text = QStringLiteral("次のファイルは処理できませんでした。") + crlf;
   bool allUnchanged = true;
@@ -160,7 +177,7 @@ QString ReportText(const RunReport& report, rt::CodePage codePage) {
   text += crlf;
   if (allUnchanged) text += crlf + QStringLiteral("これらのファイルは元のままです。");
   if (report.filtered > 0) text += crlf + QStringLiteral("ほかの %1 件のファイルは処理しました。").arg(report.filtered);
-  return text;
+  return text + LeftCopiesText(report);
 }
 
 }  // namespace strikel

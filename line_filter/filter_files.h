@@ -23,6 +23,8 @@ enum class Failure {
   TooLarge,      // it does not fit in memory
   BackupExists,  // with the backup on: the backup's name is taken
   CannotBackUp,  // with the backup on: the backup could not be made (status)
+  ChangedMeanwhile,  // another program changed it after it was read: it stays as that program left it
+  Unfinished,    // an earlier rewrite in place was cut short (a kill): its old text is at backupPath
 };
 
 struct FileFailure {
@@ -31,14 +33,22 @@ struct FileFailure {
   rt::FileStatus status;  // the system's reason, where there is one
   QString backupPath;     // the backup's path, with the backup on
   // The file's old text could not be put back under its name: it is in the backup, or in the
-  // safety copy of a rewrite in place, at backupPath.
+  // safety copy of a rewrite in place, at backupPath (also for Unfinished).
   bool onlyInBackup = false;
   QString found;  // what the check of its text found (see Failure)
+};
+
+// A file that was filtered, but whose safety copy (of a rewrite in place) could not be removed
+// afterwards; the next run on the file removes it.
+struct LeftCopy {
+  QString path;  // as dropped
+  QString copy;
 };
 
 struct RunReport {
   int filtered = 0;
   std::vector<FileFailure> failures;
+  std::vector<LeftCopy> leftCopies;
 };
 
 // Filters every file of `paths` in order (see StreamFilter) and writes each back, keeping what it
@@ -54,7 +64,8 @@ RunReport FilterFiles(const QStringList& paths, const FilterOptions& options, bo
                       rt::CodePage codePage = rt::SystemCodePage());
 
 // The text of the box that ends a run: "でけた" when every file was done, otherwise the files that
-// were not filtered (at most kListedFailures of them), each with its reason.
+// were not filtered (at most kListedFailures of them), each with its reason; safety copies that
+// stayed are always named.
 //   ReportText({.filtered = 2}, rt::CodePage::Utf8) == u"でけた"
 constexpr int kListedFailures = 20;
 QString ReportText(const RunReport& report, rt::CodePage codePage);

@@ -289,6 +289,27 @@ TEST(ReportTextTest, SaysDoneOnlyWhenEveryFileWasDone) {
       "\r\nlast\r\n　書き込めません：ディスクの読み書きでエラーが起きました。元の内容は last.bak にあります。")));
   EXPECT_FALSE(text.contains(QStringLiteral("\r\n") + QString::number(kListedFailures) + QStringLiteral("\r\n")));
   EXPECT_FALSE(text.contains(QStringLiteral("元のままです")));
+
+  // A file that another program changed meanwhile, one that an earlier run left half-written, and
+  // a file that was done but whose safety copy stayed: each says where the old text is.
+  RunReport odd{.filtered = 1};
+  odd.failures.push_back({"/d/a.txt", Failure::ChangedMeanwhile});
+  odd.failures.push_back({"/d/b.txt", Failure::Unfinished, {}, "/d/.b.txt.original-Ab12Cd", true});
+  odd.leftCopies.push_back({"/d/c.txt", "/d/.c.txt.original-Xy34Zw"});
+  EXPECT_EQ(ReportText(odd, CodePage::Utf8),
+            QStringLiteral("次のファイルは処理できませんでした。\r\n"
+                           "\r\n/d/a.txt\r\n　読み込んだ後でほかのプログラムが変更しました。その変更を消さないよう、"
+                           "そのままにしました。"
+                           "\r\n/d/b.txt\r\n　前回の書き換えが途中で終わっています。書き換える前の内容は "
+                           "/d/.b.txt.original-Ab12Cd にあります。\r\n"
+                           "\r\nほかの 1 件のファイルは処理しました。"
+                           "\r\n\r\n次のファイルは処理しましたが、書き換える前の内容のコピーを削除できませんでした。"
+                           "次にそのファイルを処理するときに削除します。"
+                           "\r\n/d/c.txt\r\n　/d/.c.txt.original-Xy34Zw"));
+  RunReport done{.filtered = 1};
+  done.leftCopies.push_back({"/d/c.txt", "/d/.c.txt.original-Xy34Zw"});
+  EXPECT_TRUE(
+      ReportText(done, CodePage::Utf8).startsWith(QStringLiteral("でけた\r\n\r\n次のファイルは処理しましたが")));
 }
 
 }  // namespace
