@@ -68,8 +68,8 @@ void FormMain::Label1_OLEDragDrop(const rt::DropData& data) {
     const bool nothingElse = report.filtered == 0 && report.failures.empty();
     text = nothingElse ? refused : text + QStringLiteral("\n\n") + refused;
   }
-  rt::MsgBox(text, rt::MsgButtons::Ok,
-             report.failures.empty() && refused.isEmpty() ? rt::MsgIcon::None : rt::MsgIcon::Exclamation);
+  const bool allWell = report.failures.empty() && report.leftCopies.empty() && refused.isEmpty();
+  rt::MsgBox(text, rt::MsgButtons::Ok, allWell ? rt::MsgIcon::None : rt::MsgIcon::Exclamation);
 }
 
 }  // namespace strikel
