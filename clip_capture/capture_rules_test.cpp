@@ -202,17 +202,28 @@ TEST_F(FolderTest, SavesToDrivesWithoutHardLinksAndNeverReplaces) {
   };
   const Case cases[] = {
       {"no hard links: renamed without replacing", {"inject=link:error=EPERM"}, 0, {"SS001.bmp", "SS002.bmp"}},
-      {"no hard links, no rename without replacing: created exclusively",
+      // The name is first held by an empty file of the save's own, which the rename replaces.
+      {"no hard links, no rename without replacing: renamed over a name held for it",
        {"inject=link:error=EPERM", "inject=renameat2:error=EINVAL"},
        0,
        {"SS001.bmp", "SS002.bmp"}},
-      {"the exclusive file cannot be filled: it goes again",
-       {"inject=link:error=EPERM", "inject=renameat2:error=EINVAL", "inject=pwrite64:error=ENOSPC"},
+      {"the rename over the name held for it fails: nothing stays",
+       {"inject=link:error=EPERM", "inject=renameat2:error=EINVAL", "inject=rename:error=EIO"},
        1,
        {"SS001.bmp"}},
       // The picture is saved, but its temporary name will not go: it must not stay as a hidden
       // second name of the picture (deleting the picture would not delete it).
       {"the temporary name cannot be removed", {"inject=unlink:error=EIO:when=1"}, 0, {"SS001.bmp", "SS002.bmp"}},
+      // A drive that keeps no permissions: FAT through FUSE, or the kernel's, which refuses a mode
+      // it cannot show.
+      {"no permissions (FUSE)",
+       {"inject=link:error=EPERM", "inject=fchmod:error=ENOSYS"},
+       0,
+       {"SS001.bmp", "SS002.bmp"}},
+      {"no permissions (kernel)",
+       {"inject=link:error=EPERM", "inject=fchmod:error=EPERM"},
+       0,
+       {"SS001.bmp", "SS002.bmp"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -230,14 +241,13 @@ TEST_F(FolderTest, SavesToDrivesWithoutHardLinksAndNeverReplaces) {
       ASSERT_EQ(::stat(QFile::encodeName(Path("SS002.bmp")).constData(), &st), 0);
       EXPECT_EQ(st.st_nlink, 1u);
     } else {
-      EXPECT_TRUE(output.contains(QStringLiteral("ディスクの空き領域が足りません。"))) << output.toStdString();
+      EXPECT_TRUE(output.contains(QStringLiteral("ディスクの読み書きでエラーが起きました。"))) << output.toStdString();
     }
   }
 }
 
 // A FAT drive, as a USB stick holds it, through FUSE where the kernel has no FAT of its own.
 TEST_F(FolderTest, SavesToAFatDrive) {
-  GTEST_SKIP() << "waits for the runtime: new files without fchmod";
   const QString mkfs = QStandardPaths::findExecutable("mkfs.vfat", {"/usr/sbin", "/sbin"});
   const QString image = Path("fat.img"), fat = Path("fat");
   QDir().mkpath(fat);

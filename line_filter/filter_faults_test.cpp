@@ -183,8 +183,6 @@ TEST_F(FaultTest, InjectedErrorsLeaveTheFileAsItWas) {
 // and nothing is left behind. Shown on such a drive where one can be mounted, and everywhere by
 // refusing those calls with the errors such a drive gives.
 TEST_F(FaultTest, ADriveWithoutHardLinksOrANoReplaceRename) {
-  GTEST_SKIP()
-      << "waits for the runtime: a rename that never replaces on drives without hard links or RENAME_NOREPLACE";
   if (const std::string why = StraceMissing(); !why.empty()) GTEST_SKIP() << why;
   const QStringList asFat = StraceCommand({"inject=link:error=EPERM", "inject=renameat2:error=EINVAL"});
   auto check = [&](const QStringList& wrapper, const QStringList& named) {
@@ -323,7 +321,6 @@ TEST_F(FaultTest, KillInTheMiddleLeavesTheOldTextAndNothingForLong) {
 // the whole new one) and otherwise names it and leaves the file alone, on every run until the
 // user has seen to it. The text is large enough to be written in several pieces.
 TEST_F(FaultTest, AKillDuringARewriteInPlaceIsNeverSilent) {
-  GTEST_SKIP() << "waits for the runtime: safety copies that the next run removes or names";
   if (const std::string why = StraceMissing(); !why.empty()) GTEST_SKIP() << why;
   QByteArray old;
   for (int i = 0; old.size() < 3 * 1024 * 1024; ++i) old += i % 100 == 0 ? "ab\r\n" : "keep this line\r\n";
@@ -381,7 +378,6 @@ TEST_F(FaultTest, AKillDuringARewriteInPlaceIsNeverSilent) {
 // stays as that program left it, and the report says why. The run is stopped once the new text
 // (or the safety copy of a rewrite in place) is on disk, the line is added, and the run goes on.
 TEST_F(FaultTest, AWriteOfAnotherProgramIsNeverLost) {
-  GTEST_SKIP() << "waits for the runtime: the check that the file is still the one read";
   if (const std::string why = StraceMissing(); !why.empty()) GTEST_SKIP() << why;
   struct Case {
     const char* what;
@@ -441,7 +437,6 @@ TEST_F(FaultTest, AWriteOfAnotherProgramIsNeverLost) {
 // its own, not a second name of the file. After a rewrite in place whose safety copy cannot be
 // removed, the report says so, and the next run removes it.
 TEST_F(FaultTest, AFolderThatKeepsEveryNameGetsNoLeftovers) {
-  GTEST_SKIP() << "waits for the runtime: rewrites in place in append-only folders";
   if (!Root()) GTEST_SKIP() << "chattr +a needs root";
   const QString cache = base_.filePath("cache");
   folder_ = base_.filePath("append-only");

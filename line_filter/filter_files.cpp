@@ -62,13 +62,21 @@ class OneFile {
         switch (failed->step) {
           case rt::RewriteStep::Read: return Fail(Failure::CannotRead, failed->status);
           case rt::RewriteStep::Write: return Fail(Failure::CannotWrite, failed->status);
+          case rt::RewriteStep::Unfinished:
+            failure_.onlyInBackup = true;
+            failure_.backupPath = failed->originalAt;
+            return Fail(Failure::Unfinished);
           case rt::RewriteStep::Filter: break;
         }
         failure_.found = filter.Found();
         return Fail(TextFailure(filter.Problem()));
       }
       const rt::ReplaceResult replaced = prepared->Replace(keepBackup_ ? failure_.backupPath : QString());
-      if (replaced.Ok()) return std::nullopt;
+      if (replaced.Ok()) {
+        leftCopy_ = replaced.leftCopy;
+        return std::nullopt;
+      }
+      if (replaced.status.ErrorNumber() == FileStatus::kChangedMeanwhile) return Fail(Failure::ChangedMeanwhile);
       if (!replaced.originalAt.isEmpty()) {
         failure_.onlyInBackup = true;
         failure_.backupPath = replaced.originalAt;
@@ -80,6 +88,9 @@ class OneFile {
       return Fail(Failure::TooLarge);  // a line longer than the memory can hold
     }
   }
+
+  // After a run that succeeded: the safety copy that could not be removed, or empty.
+  const QString& LeftCopy() const { return leftCopy_; }
 
  private:
   std::optional<FileFailure> Fail(Failure failure, FileStatus status = {}) {
@@ -94,6 +105,7 @@ class OneFile {
   FileFailure failure_;
   QByteArray target_;
   QByteArray backup_;
+  QString leftCopy_;
 };
 
 QString CodePageName(rt::CodePage codePage) {
@@ -150,10 +162,12 @@ RunReport FilterFiles(const QStringList& paths, const FilterOptions& options, bo
   RunReport report;
   if (options.search.isEmpty()) return report;
   for (const QString& path : paths) {
-    if (std::optional<FileFailure> failure = OneFile(path, options, keepBackup, codePage).Run()) {
+    OneFile file(path, options, keepBackup, codePage);
+    if (std::optional<FileFailure> failure = file.Run()) {
       report.failures.push_back(std::move(*failure));
     } else {
       ++report.filtered;
+      if (!file.LeftCopy().isEmpty()) report.leftCopies.push_back({path, file.LeftCopy()});
     }
   }
   return report;

@@ -55,7 +55,9 @@ struct RunReport {
 // was (owner, group, mode, ACL, attributes, hard links): the file is read a piece at a time and
 // its new text takes its name only once whole and on disk, or, where a new file could not be all
 // that, goes over the old text after a safety copy (see rt::PreparedFile). A failing file stays
-// as it was and the run goes on with the next. A symbolic link is followed: the file it names is filtered, and with
+// as it was and the run goes on with the next; so does a file that another program wrote to
+// meanwhile (ChangedMeanwhile) and one that an earlier run, cut short, may have left half-written
+// (Unfinished, with the copy of its old text). A symbolic link is followed: the file it names is filtered, and with
 // `keepBackup` the backup is that file's path with ".bak" appended, beside it. An existing backup is never replaced;
 // that file is left as it is. An empty search text touches no file.
 //   FilterFiles({"/tmp/a.txt"}, {u"ab", u"\r\n"}, true, rt::CodePage::Utf8)

@@ -232,8 +232,6 @@ TEST_F(NadelixRenameFilesTest, ReadOnlyDriveIsReported) {
 // file itself; the change of case must still happen. Through FUSE where the kernel has no FAT,
 // which also has no hard links and no rename that refuses to replace.
 TEST_F(NadelixRenameFilesTest, CaseChangeOnACaseBlindDrive) {
-  GTEST_SKIP()
-      << "waits for the runtime: a rename that never replaces on drives without hard links or RENAME_NOREPLACE";
   const QString mkfs = QStandardPaths::findExecutable("mkfs.vfat", {"/usr/sbin", "/sbin", "/usr/bin"});
   if (mkfs.isEmpty()) GTEST_SKIP() << "mkfs.vfat is not installed (dosfstools): no case-blind drive to try";
   const QString image = Path("fat.img"), mountPoint = Path("fat");

@@ -2,6 +2,7 @@
 // file that loses its owner, links or attributes by a rewrite, and nothing left behind by a kill.
 #include "runtime/core/safe_file.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 
 #include <dirent.h>
@@ -118,6 +119,30 @@ bool SameFile(const QByteArray& a, const QByteArray& b) {
          sa.st_ino == sb.st_ino;
 }
 
+// Whether the folder lists an entry of exactly this name, byte for byte.
+bool ListsExactly(const QByteArray& folder, const QByteArray& name) {
+  DIR* dir = ::opendir(folder.constData());
+  if (!dir) return false;
+  bool found = false;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (name == entry->d_name) {
+      found = true;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
+// Whether `to`, which exists, is the file `from` itself under another letter case, on a file
+// system that ignores case: the same inode, or, where the file system numbers each spelling of
+// a name apart (FUSE), no entry spelt as `to` while the two names differ only in case.
+bool SameFileInAnotherCase(const QByteArray& from, const QByteArray& to) {
+  if (SameFile(from, to)) return true;
+  return FolderOf(from) == FolderOf(to) && !ListsExactly(FolderOf(to), NameOf(to)) &&
+         QFile::decodeName(NameOf(from)).compare(QFile::decodeName(NameOf(to)), Qt::CaseInsensitive) == 0;
+}
+
 bool IsOpenFile(const QByteArray& path, int fd) {
   struct stat named, open;
   return ::lstat(path.constData(), &named) == 0 && ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev &&
@@ -193,6 +218,45 @@ void RemoveStaleTemporaries(const QByteArray& folder, const QByteArray& name) {
   ::closedir(dir);
 }
 
+// Renames `from` to `to` where the file system has neither RENAME_NOREPLACE nor hard links: `to`
+// is first taken by a new empty file (or folder) of this process, which no other program can hold
+// at the same time, and the rename replaces only that. Returns 0 or the errno.
+int RenameOverPlaceholder(const QByteArray& from, const QByteArray& to, bool folder) {
+  struct stat placeholder;
+  if (folder) {
+    if (::mkdir(to.constData(), 0700) != 0 || ::lstat(to.constData(), &placeholder) != 0) return errno;
+  } else {
+    FileDescriptor fd(::open(to.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &placeholder) != 0) return errno;
+  }
+  if (::rename(from.constData(), to.constData()) == 0) return 0;
+  const int error = errno;
+  struct stat now;
+  if (::lstat(to.constData(), &now) == 0 && now.st_dev == placeholder.st_dev && now.st_ino == placeholder.st_ino) {
+    folder ? ::rmdir(to.constData()) : ::unlink(to.constData());
+  }
+  return error;
+}
+
+int RenameExclusive(const QByteArray& from, const QByteArray& to) {
+  if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return 0;
+  const int error = errno;
+  if (!NoNoReplace(error)) return error;
+  // A file system without the flag: a hard link cannot replace either.
+  struct stat st;
+  if (::lstat(from.constData(), &st) != 0) return errno;
+  if (!S_ISDIR(st.st_mode)) {
+    if (::link(from.constData(), to.constData()) == 0) {
+      if (::unlink(from.constData()) == 0) return 0;
+      const int unlinkError = errno;
+      ::unlink(to.constData());
+      return unlinkError;
+    }
+    if (errno == EEXIST || !NoHardLinks(errno)) return errno;
+  }
+  return RenameOverPlaceholder(from, to, S_ISDIR(st.st_mode));
+}
+
 // A new file in the making: unnamed (O_TMPFILE) until it is linked in, or, where the drive has
 // no unnamed files, under a temporary name that goes again unless the file gets its own. Locked
 // for as long as it is open, so that a later run knows it for a live one.
@@ -205,11 +269,12 @@ class Temp {
 
   int Fd() const { return fd_; }
 
-  // Opens a new file in `folder` for the file `name` there. Returns 0 or the errno.
-  int Open(const QByteArray& folder, const QByteArray& name) {
+  // Opens a new file in `folder` for the file `name` there, with `mode` less the umask. Returns 0
+  // or the errno.
+  int Open(const QByteArray& folder, const QByteArray& name, mode_t mode = 0600) {
     RemoveStaleTemporaries(folder, name);
     if (UnnamedTemporaries()) {
-      fd_ = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+      fd_ = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
       if (fd_ >= 0) {
         ::flock(fd_, LOCK_EX | LOCK_NB);  // for the moment it has a name (NameForRename)
         return 0;
@@ -220,7 +285,7 @@ class Temp {
     const QByteArray stem = folder + "/" + TemporaryStem(name);
     for (int attempt = 0; attempt < 100; ++attempt) {
       const QByteArray path = stem + RandomPart();
-      const int fd = ::open(path.constData(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
+      const int fd = ::open(path.constData(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, mode);
       if (fd < 0) {
         if (errno == EEXIST) continue;
         return errno;
@@ -235,8 +300,7 @@ class Temp {
 
   // Gives the file the name `path`, never replacing anything there (EEXIST). Returns 0 or the errno.
   // An unnamed file is linked in. A named one is linked and its temporary name removed; where
-  // the drive has no hard links, renamed without replacing; where that is refused too, `path`
-  // is created exclusively and filled, which shows a half-written file there for a while.
+  // the drive has no hard links, renamed without replacing (RenameExclusive).
   int GiveName(const QByteArray& path) {
     if (name_.isEmpty()) {
       const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
@@ -254,12 +318,9 @@ class Temp {
     } else if (errno == EEXIST || !NoHardLinks(errno)) {
       return errno;
     }
-    if (::renameat2(AT_FDCWD, name_.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE) == 0) {
-      name_.clear();
-      return 0;
-    }
-    if (!NoNoReplace(errno)) return errno;
-    return CreateFilledCopy(path);
+    if (const int error = RenameExclusive(name_, path)) return error;
+    name_.clear();
+    return 0;
   }
 
   // Gives the file a free name that begins with `stem`. Returns 0 or the errno.
@@ -292,19 +353,6 @@ class Temp {
   }
 
  private:
-  int CreateFilledCopy(const QByteArray& path) {
-    struct stat st;
-    if (::fstat(fd_, &st) != 0) return errno;
-    FileDescriptor out(::open(path.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (out.Get() < 0) return errno;
-    int error = CopyContents(fd_, out.Get());
-    if (!error && ::fchmod(out.Get(), st.st_mode & 07777) != 0) error = errno;
-    if (!error && ::fsync(out.Get()) != 0) error = errno;
-    if (!error) error = out.Close();
-    if (error) ::unlink(path.constData());  // made by us, just now
-    return error;
-  }
-
   int fd_ = -1;
   QByteArray name_;  // empty while unnamed, and once the file has its own name
 };
@@ -389,17 +437,151 @@ int MakeSafetyFolder(QByteArray& folder) {
   return 0;
 }
 
-int RenameExclusive(const QByteArray& from, const QByteArray& to) {
-  if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return 0;
-  const int error = errno;
-  if (!NoNoReplace(error)) return error;
-  // A file system without the flag: a hard link cannot replace either. Folders and file systems
-  // without hard links are refused rather than risk replacing something.
-  if (::link(from.constData(), to.constData()) != 0) return errno == EEXIST ? EEXIST : error;
-  if (::unlink(from.constData()) != 0) {
-    const int unlinkError = errno;
-    ::unlink(to.constData());
-    return unlinkError;
+// Whether a folder keeps every name it is given: one with the append-only attribute (chattr +a),
+// where files can be created but neither removed nor renamed away.
+bool KeepsEveryName(const QByteArray& folder) {
+  struct statx st;
+  if (::statx(AT_FDCWD, folder.constData(), 0, STATX_BASIC_STATS, &st) != 0) return false;
+  return (st.stx_attributes_mask & STATX_ATTR_APPEND) && (st.stx_attributes & STATX_ATTR_APPEND);
+}
+
+// The same file, with the same size, modification and change times: nothing has written to it.
+bool Unchanged(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// A digest of the whole contents of an open file; empty when it cannot be read.
+QByteArray DigestOf(int fd) {
+  QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+  std::vector<char> buffer(std::size_t{1} << 20);
+  for (off_t at = 0;;) {
+    const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), at);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return {};
+    }
+    if (got == 0) break;
+    hash.addData(QByteArrayView(buffer.data(), got));
+    at += got;
+  }
+  return hash.result().toHex();
+}
+
+// Whether two open files hold the same bytes.
+bool SameContents(int a, int b) {
+  struct stat sa, sb;
+  if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0 || sa.st_size != sb.st_size) return false;
+  std::vector<char> left(std::size_t{1} << 20), right(left.size());
+  for (off_t at = 0; at < sa.st_size;) {
+    const ssize_t got = ::pread(a, left.data(), left.size(), at);
+    if (got <= 0) return false;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t other = ::pread(b, right.data() + done, static_cast<size_t>(got - done), at + done);
+      if (other <= 0) return false;
+      done += other;
+    }
+    if (std::memcmp(left.data(), right.data(), static_cast<size_t>(got)) != 0) return false;
+    at += got;
+  }
+  return true;
+}
+
+// What a safety copy records of the rewrite in place it was made for, as an extended attribute:
+// the file it holds the old contents of, and the size and digest of the new contents that go over
+// them, so that a later run knows whether the file was rewritten whole. A drive without extended
+// attributes keeps no record; its copies are known to be spent only when the file still holds
+// exactly their contents.
+constexpr char kRecordAttribute[] = "user.japanese-desktop-utilities.rewrite";
+constexpr char kOriginalMarker[] = ".original-";
+
+struct RewriteRecord {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  QByteArray digest;
+};
+
+void Record(int copyFd, const struct stat& original, int newContents) {
+  struct stat st;
+  if (::fstat(newContents, &st) != 0) return;
+  const QByteArray digest = DigestOf(newContents);
+  if (digest.isEmpty()) return;
+  const QByteArray record = "1 " + QByteArray::number(qulonglong(original.st_dev)) + ' ' +
+                            QByteArray::number(qulonglong(original.st_ino)) + ' ' +
+                            QByteArray::number(qlonglong(st.st_size)) + ' ' + digest;
+  ::fsetxattr(copyFd, kRecordAttribute, record.constData(), static_cast<size_t>(record.size()), 0);
+}
+
+std::optional<RewriteRecord> RecordOf(int copyFd) {
+  char value[256];
+  const ssize_t size = ::fgetxattr(copyFd, kRecordAttribute, value, sizeof value);
+  if (size <= 0) return std::nullopt;
+  const QList<QByteArray> fields = QByteArray(value, size).split(' ');
+  if (fields.size() != 5 || fields[0] != "1") return std::nullopt;
+  bool ok[3] = {};
+  RewriteRecord record{static_cast<dev_t>(fields[1].toULongLong(&ok[0])),
+                       static_cast<ino_t>(fields[2].toULongLong(&ok[1])),
+                       static_cast<off_t>(fields[3].toLongLong(&ok[2])), fields[4]};
+  if (!ok[0] || !ok[1] || !ok[2]) return std::nullopt;
+  return record;
+}
+
+// Looks for the safety copies that earlier rewrites in place of the file `target` (open as `fd`,
+// `st`) left when they were cut short: hidden beside it, or in the cache folder with a record
+// that names it. A spent copy goes: the file holds its old contents, or the whole new ones. Gives
+// 0 when no other is left, EBUSY when one belongs to a rewrite under way right now (it is locked),
+// and kUnfinishedRewrite with the copy's path in `copy` otherwise.
+int CheckEarlierRewrites(const QByteArray& target, int fd, const struct stat& st, QByteArray& copy) {
+  struct Place {
+    QByteArray folder;
+    QByteArray stem;
+    bool byRecord;  // only copies whose record names this file are its own
+  };
+  std::vector<Place> places = {{FolderOf(target), HiddenStem(NameOf(target), kOriginalMarker), false}};
+  const QByteArray cache = Native(SafetyCopyFolder());
+  if (!cache.isEmpty()) places.push_back({cache, StemFor(NameOf(target), kOriginalMarker), true});
+  for (const Place& place : places) {
+    DIR* dir = ::opendir(place.folder.constData());
+    if (!dir) continue;
+    const int dirFd = ::dirfd(dir);
+    int found = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+      const qsizetype length = static_cast<qsizetype>(std::strlen(entry->d_name));
+      if (length != place.stem.size() + kRandomLength ||
+          std::memcmp(entry->d_name, place.stem.constData(), place.stem.size()) != 0) {
+        continue;
+      }
+      FileDescriptor copyFd(::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+      struct stat open, named;
+      if (copyFd.Get() < 0 || ::fstat(copyFd.Get(), &open) != 0 || !S_ISREG(open.st_mode) ||
+          open.st_uid != ::geteuid()) {
+        continue;
+      }
+      const std::optional<RewriteRecord> record = RecordOf(copyFd.Get());
+      const bool recordsThis = record && record->device == st.st_dev && record->inode == st.st_ino;
+      if (place.byRecord && !recordsThis) continue;
+      if (::flock(copyFd.Get(), LOCK_SH | LOCK_NB) != 0) {
+        found = EBUSY;
+        break;
+      }
+      const bool spent = (recordsThis && st.st_size == record->size && DigestOf(fd) == record->digest) ||
+                         SameContents(fd, copyFd.Get());
+      if (!spent) {
+        copy = place.folder + "/" + entry->d_name;
+        found = FileStatus::kUnfinishedRewrite;
+        break;
+      }
+      // A copy that is also the backup keeps that name, without the record.
+      if (open.st_nlink > 1) ::fremovexattr(copyFd.Get(), kRecordAttribute);
+      if (::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == open.st_dev &&
+          named.st_ino == open.st_ino) {
+        ::unlinkat(dirFd, entry->d_name, 0);
+      }
+    }
+    ::closedir(dir);
+    if (found) return found;
   }
   return 0;
 }
@@ -410,6 +592,8 @@ QString FileStatus::Reason() const {
   switch (error_) {
     case 0: return {};
     case kNotRegularFile: return QStringLiteral("通常のファイルではありません。");
+    case kChangedMeanwhile: return QStringLiteral("読み込んだ後でほかのプログラムが変更しました。");
+    case kUnfinishedRewrite: return QStringLiteral("前回の書き換えが途中で終わっています。");
     case EEXIST: return QStringLiteral("同じ名前のファイルが既にあります。");
     case ENOENT: return QStringLiteral("ファイルまたはフォルダーが見つかりません。");
     case EACCES:
@@ -439,7 +623,9 @@ FileStatus RenameNoReplace(const QString& from, const QString& to) {
   const QByteArray source = Native(from), target = Native(to);
   if (source == target) return {};
   const int error = RenameExclusive(source, target);
-  if (error != EEXIST || !SameFile(source, target)) return error ? FileStatus::Error(error) : FileStatus();
+  if (error != EEXIST || !SameFileInAnotherCase(source, target)) {
+    return error ? FileStatus::Error(error) : FileStatus();
+  }
 
   // The target is this very file under another spelling: a file system that ignores case. Go
   // through a free temporary name; the second step fails only if `to` is a separate entry after
@@ -537,6 +723,7 @@ struct PreparedFile::State {
 
   ReplaceResult ByRename(const QByteArray& backup);
   ReplaceResult InPlace(const QByteArray& backup);
+  int CheckUnchanged() const;
   int RenameOver();
   int FillCopy(Temp& copy, bool asBackup);
   int Overwrite(int copyFd, bool& restored);
@@ -553,6 +740,14 @@ ReplaceResult PreparedFile::Replace(const QString& backup) {
   return result;
 }
 
+// 0 when the file under the target's name is still the one that was read, unchanged;
+// kChangedMeanwhile when another program has written to it, replaced or removed it since.
+int PreparedFile::State::CheckUnchanged() const {
+  struct stat now;
+  if (::stat(target.constData(), &now) != 0) return errno == ENOENT ? FileStatus::kChangedMeanwhile : errno;
+  return Unchanged(now, original) ? 0 : FileStatus::kChangedMeanwhile;
+}
+
 // The new file takes the original's name in one rename; an unnamed one has a name of its own
 // only for that moment.
 int PreparedFile::State::RenameOver() {
@@ -564,6 +759,9 @@ int PreparedFile::State::RenameOver() {
 }
 
 ReplaceResult PreparedFile::State::ByRename(const QByteArray& backup) {
+  // Nothing of another program's that wrote to the file meanwhile may be lost; the moment between
+  // this check and the rename is too short for a person to write anything.
+  if (const int error = CheckUnchanged()) return {FileStatus::Error(error)};
   if (backup.isEmpty()) {
     if (const int error = RenameOver()) return {FileStatus::Error(error)};
     return {};
@@ -616,7 +814,7 @@ int PreparedFile::State::Overwrite(int copyFd, bool& restored) {
   if (out.Get() < 0) return errno;
   struct stat now;
   if (::fstat(out.Get(), &now) != 0) return errno;
-  if (now.st_dev != original.st_dev || now.st_ino != original.st_ino) return EBUSY;  // replaced meanwhile
+  if (!Unchanged(now, original) || CheckUnchanged() != 0) return FileStatus::kChangedMeanwhile;
 
   off_t size = 0;
   int error = CopyContents(temp.Fd(), out.Get(), &size);
@@ -630,35 +828,55 @@ int PreparedFile::State::Overwrite(int copyFd, bool& restored) {
 }
 
 ReplaceResult PreparedFile::State::InPlace(const QByteArray& backup) {
+  const bool withBackup = !backup.isEmpty();
+  // The safety copy, hidden beside the file or in the cache folder, with the record of this
+  // rewrite. With a backup it is the backup too, with the file's mode and times.
+  QByteArray folder = FolderOf(target);
+  QByteArray stem = HiddenStem(NameOf(target), kOriginalMarker);
+  if (!folderWritable) {
+    if (const int e = MakeSafetyFolder(folder)) return {FileStatus::Error(e), withBackup};
+    stem = StemFor(NameOf(target), kOriginalMarker);
+  }
   Temp copy;
   QByteArray copyPath;
-  if (!backup.isEmpty()) {
-    // The backup is the safety copy.
-    if (const int e = copy.Open(FolderOf(backup), NameOf(backup))) return {FileStatus::Error(e), true};
-    if (const int e = FillCopy(copy, true)) return {FileStatus::Error(e), true};
-    if (const int e = copy.GiveName(backup)) return {FileStatus::Error(e), true};
-    copyPath = backup;
-  } else {
-    QByteArray folder = FolderOf(target);
-    QByteArray stem = HiddenStem(NameOf(target), ".original-");
-    if (!folderWritable) {
-      if (const int e = MakeSafetyFolder(folder)) return {FileStatus::Error(e)};
-      stem = StemFor(NameOf(target), ".original-");
+  if (const int e = copy.Open(folder, NameOf(target))) return {FileStatus::Error(e), withBackup};
+  if (const int e = FillCopy(copy, withBackup)) return {FileStatus::Error(e), withBackup};
+  Record(copy.Fd(), original, temp.Fd());
+  if (const int e = copy.GiveFreeName(folder + "/" + stem, copyPath)) return {FileStatus::Error(e), withBackup};
+  // The backup is a second name of the copy; where it can have none (another drive, no hard
+  // links), a copy of its own.
+  Temp ownBackup;
+  if (withBackup) {
+    int e = ::link(copyPath.constData(), backup.constData()) == 0 ? 0 : errno;
+    if (e && e != EEXIST) {
+      e = ownBackup.Open(FolderOf(backup), NameOf(backup));
+      if (!e) e = FillCopy(ownBackup, true);
+      if (!e) e = ownBackup.GiveName(backup);
     }
-    if (const int e = copy.Open(folder, NameOf(target))) return {FileStatus::Error(e)};
-    if (const int e = FillCopy(copy, false)) return {FileStatus::Error(e)};
-    if (const int e = copy.GiveFreeName(folder + "/" + stem, copyPath)) return {FileStatus::Error(e)};
+    if (e) {
+      ::unlink(copyPath.constData());
+      return {FileStatus::Error(e), true};
+    }
   }
   bool restored = true;
-  const int error = Overwrite(copy.Fd(), restored);
-  // The backup stays with the new contents; a safety copy goes once it is not needed.
-  if (backup.isEmpty() ? !error || restored : error && restored) ::unlink(copyPath.constData());
-  if (!error) {
-    SyncFolder(FolderOf(copyPath));
-    return {};
+  if (const int error = Overwrite(copy.Fd(), restored)) {
+    ReplaceResult result{FileStatus::Error(error)};
+    if (!restored) {
+      result.originalAt = QFile::decodeName(withBackup ? backup : copyPath);
+      return result;
+    }
+    // As it was: the copy goes, and so does the backup, if it is still the one made here.
+    ::unlink(copyPath.constData());
+    if (withBackup && (IsOpenFile(backup, copy.Fd()) || (ownBackup.Fd() >= 0 && IsOpenFile(backup, ownBackup.Fd())))) {
+      ::unlink(backup.constData());
+    }
+    return result;
   }
-  ReplaceResult result{FileStatus::Error(error)};
-  if (!restored) result.originalAt = QFile::decodeName(copyPath);
+  // Done: the copy goes; the backup stays, without the record.
+  ReplaceResult result;
+  if (::unlink(copyPath.constData()) != 0) result.leftCopy = QFile::decodeName(copyPath);
+  if (withBackup) ::fremovexattr(copy.Fd(), kRecordAttribute);
+  SyncFolder(FolderOf(copyPath));
   return result;
 }
 
@@ -681,11 +899,18 @@ std::optional<RewriteFailure> PrepareRewrite(const QString& path, RewriteFilter&
   if (!S_ISREG(original.st_mode)) return failed(RewriteStep::Read, FileStatus::kNotRegularFile);
   // Replacing goes through the folder, which a read-only file would not stop.
   if (::access(state->target.constData(), W_OK) != 0) return failed(RewriteStep::Write, errno);
+  // An earlier rewrite in place that was cut short may have left the file half-written.
+  QByteArray earlier;
+  if (const int e = CheckEarlierRewrites(state->target, state->in.Get(), original, earlier)) {
+    if (e != FileStatus::kUnfinishedRewrite) return failed(RewriteStep::Write, e);
+    return RewriteFailure{RewriteStep::Unfinished, FileStatus::Error(e), QFile::decodeName(earlier)};
+  }
 
-  // A folder the user may not write: the new contents wait in the user's cache folder and go over
-  // the original's in place.
+  // A folder the user may not write, or one that keeps every name (where a temporary name could
+  // never go again): the new contents wait in the user's cache folder and go over the original's
+  // in place.
   const QByteArray name = NameOf(state->target);
-  int error = state->temp.Open(FolderOf(state->target), name);
+  int error = KeepsEveryName(FolderOf(state->target)) ? EPERM : state->temp.Open(FolderOf(state->target), name);
   if (error == EACCES || error == EPERM) {
     state->inPlace = true;
     state->folderWritable = false;
@@ -719,13 +944,11 @@ std::optional<RewriteFailure> PrepareRewrite(const QString& path, RewriteFilter&
 FileStatus CreateNewFile(const QString& path, QByteArrayView contents) {
   const QByteArray target = Native(path);
   if (::access(target.constData(), F_OK) == 0) return FileStatus::Error(EEXIST);
-  // A new file gets what the user's umask gives any new file.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
+  // A new file gets what the user's umask (or the folder's default ACL) gives any new file, from
+  // the start: a drive that keeps no permissions refuses fchmod.
   Temp temp;
-  int error = temp.Open(FolderOf(target), NameOf(target));
+  int error = temp.Open(FolderOf(target), NameOf(target), 0666);
   if (!error) error = WriteAll(temp.Fd(), contents);
-  if (!error && ::fchmod(temp.Fd(), 0666 & ~mask) != 0) error = errno;
   if (!error && ::fsync(temp.Fd()) != 0) error = errno;
   // Never replaces: a name another program took meanwhile gives EEXIST.
   if (!error) error = temp.GiveName(target);

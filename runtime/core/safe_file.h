@@ -18,6 +18,12 @@ class FileStatus {
  public:
   // Not an errno: the path names a pipe, a device or a socket, where a file was wanted.
   static constexpr int kNotRegularFile = -1;
+  // Not an errno: another program wrote to the file (or replaced it) after it was read, so the new
+  // contents would lose what it wrote; the file is left as that program left it.
+  static constexpr int kChangedMeanwhile = -2;
+  // Not an errno: an earlier rewrite in place of the file was cut short (a kill, a crash), so the
+  // file may be half-written; it is left alone (see RewriteStep::Unfinished).
+  static constexpr int kUnfinishedRewrite = -3;
 
   FileStatus() = default;
   static FileStatus Error(int errorNumber) { return FileStatus(errorNumber); }
@@ -34,7 +40,10 @@ class FileStatus {
 };
 
 // Renames `from` to `to` and never replaces an existing `to` (renameat2 RENAME_NOREPLACE; on a
-// file system that refuses the flag, link and unlink, which cannot replace either). A target that
+// file system that refuses the flag, link and unlink, which cannot replace either; where there are
+// no hard links either (FAT through FUSE, some network shares), `to` is first taken by a new empty
+// file or folder of this process, which no other program can hold at the same time, and the rename
+// replaces only that). A target that
 // exists but is the same file as `from` under another letter case (a file system that ignores
 // case) is renamed through a temporary name, so a change of case alone works everywhere.
 // An existing target gives EEXIST.
@@ -66,6 +75,9 @@ struct ReplaceResult {
   // Where the old contents are when they could not be put back under the file's own name (the
   // backup, or the safety copy of a rewrite in place); empty when the file is as it was.
   QString originalAt;
+  // After a rewrite in place that succeeded: its safety copy, which could not be removed. The next
+  // rewrite of the file removes it.
+  QString leftCopy;
   bool Ok() const { return status.Ok(); }
 };
 
@@ -74,9 +86,15 @@ struct ReplaceResult {
 //   ACL and extended attributes, renamed over it in one step. The usual way.
 // - in place, where a new file would lose something of the file that the user cannot give it:
 //   an owner or group not the user's, a second hard link, an attribute that cannot be copied,
-//   or a folder the user may not write. A complete, synced safety copy comes first (beside the
-//   file, or in the user's cache folder), then the new contents go over the original's and are
-//   synced, then the copy goes; on a failure the original is written back from the copy.
+//   or a folder the user may not write or where names can only be added (chattr +a). A complete,
+//   synced safety copy comes first (".NAME.original-XXXXXX" beside the file, or in the user's
+//   cache folder), then the new contents go over the original's and are synced, then the copy
+//   goes; on a failure the original is written back from the copy. A kill leaves the copy; the
+//   next rewrite of the file removes it when the file holds its old or its whole new contents,
+//   and otherwise stops (RewriteStep::Unfinished).
+// Before the new contents take the place of the old, the file must still be the one that was
+// read: same file, size, modification and change times. Otherwise nothing is changed and the
+// status is FileStatus::kChangedMeanwhile.
 // Nothing is left behind: the new contents wait in an unnamed file (O_TMPFILE) that has a name only
 // for the moment of the rename. Where the file system has no unnamed files, they wait under
 // ".NAME.saving-XXXXXX"; a later rewrite removes such a name that no live process holds.
@@ -99,10 +117,14 @@ class PreparedFile {
   std::unique_ptr<State> state_;
 };
 
-enum class RewriteStep { Read, Filter, Write };
+// Unfinished: an earlier rewrite in place of the file was cut short and left its safety copy,
+// which holds the file's contents from before it (originalAt); the file may be half-written and
+// is left alone, as is the copy, until the user has seen to them.
+enum class RewriteStep { Read, Filter, Write, Unfinished };
 struct RewriteFailure {
   RewriteStep step;
-  FileStatus status;  // for Read and Write
+  FileStatus status;   // for Read, Write and Unfinished
+  QString originalAt;  // for Unfinished
 };
 
 // Reads the regular file `path` a piece at a time through `filter` and writes what it gives to a
@@ -123,11 +145,12 @@ QString SafetyCopyFolder();
 // cannot make unnamed ones.
 void UseNamedTemporariesOnly(bool named);
 
-// Creates a file that must not exist yet, with these contents. The contents are written to a
-// temporary file and linked to `path`, so an existing file is never replaced (EEXIST, also when
-// another program creates `path` meanwhile) and no half-written file ever appears under `path`.
-// On a drive without hard links the temporary file is renamed without replacing; where that is
-// refused too, `path` is created exclusively and filled, and removed again if that fails.
+// Creates a file that must not exist yet, with these contents and the mode any new file of the
+// user gets. The contents are written to a temporary file and linked to `path`, so an existing file
+// is never replaced (EEXIST, also when another program creates `path` meanwhile) and no
+// half-written file ever appears under `path`. On a drive without hard links the temporary file
+// is renamed without replacing (see RenameNoReplace). A drive that keeps no permissions (FAT) is
+// no obstacle.
 FileStatus CreateNewFile(const QString& path, QByteArrayView contents);
 
 // Whether `name` can be the name of a file in `folder`: not empty, not "." or "..", no '/' and no

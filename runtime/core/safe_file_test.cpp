@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 namespace rt {
@@ -106,7 +107,6 @@ TEST_F(SafeFileTest, ALaterRewriteRemovesOnlyStaleTemporaries) {
       {".text.saving-Ab12Cde", true, false, false},   // not a name these make
       {".other.saving-Ab12Cd", true, false, false},   // another file's
       {".text.renaming-Ab12Cd", true, false, false},  // a file itself, half-way through a rename
-      {".text.original-Ab12Cd", true, false, false},  // a safety copy: maybe the only old text
       {".text.saving-Ot78Hr", true, false, false},    // another user's (as root; else removed)
   };
   std::vector<int> locks;
@@ -131,6 +131,87 @@ TEST_F(SafeFileTest, ALaterRewriteRemovesOnlyStaleTemporaries) {
     EXPECT_EQ(QFileInfo::exists(Path(l.name)), !removed) << l.name;
   }
   for (int fd : locks) ::close(fd);
+}
+
+// New contents that replace whatever the file held.
+class Replacement : public RewriteFilter {
+ public:
+  explicit Replacement(QByteArray contents) : contents_(std::move(contents)) {}
+  char* Room(qsizetype size) override {
+    scratch_.resize(size);
+    return scratch_.data();
+  }
+  std::optional<QByteArrayView> Take(qsizetype) override { return QByteArrayView(); }
+  std::optional<QByteArrayView> Finish() override { return QByteArrayView(contents_); }
+
+ private:
+  QByteArray contents_, scratch_;
+};
+
+// What another program writes to the file between its reading and its rewrite stays, whether the
+// file would be replaced or rewritten in place (a second name), with or without a backup.
+TEST_F(SafeFileTest, AFileChangedAfterItWasReadIsLeftAsItIs) {
+  for (const bool inPlace : {false, true}) {
+    for (const bool backup : {false, true}) {
+      SCOPED_TRACE(std::string(inPlace ? "in place" : "replaced") + (backup ? ", with the backup" : ""));
+      for (const QString& name : Entries()) QFile::remove(Path(name));
+      Write("text", "old\n");
+      if (inPlace) {
+        ASSERT_EQ(::link(QFile::encodeName(Path("text")).constData(), QFile::encodeName(Path("second")).constData()),
+                  0);
+      }
+      Replacement filter("new\n");
+      std::optional<PreparedFile> prepared;
+      ASSERT_FALSE(PrepareRewrite(Path("text"), filter, prepared));
+      {
+        QFile file(Path("text"));
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("more\n");
+      }
+      const ReplaceResult result = prepared->Replace(backup ? Path("text.bak") : QString());
+      EXPECT_EQ(result.status.ErrorNumber(), FileStatus::kChangedMeanwhile);
+      EXPECT_TRUE(result.originalAt.isEmpty());
+      EXPECT_EQ(Read("text"), "old\nmore\n");
+      EXPECT_EQ(Entries(), inPlace ? (QStringList{"second", "text"}) : QStringList{"text"});
+    }
+  }
+  EXPECT_EQ(FileStatus::Error(FileStatus::kChangedMeanwhile).Reason(),
+            QStringLiteral("読み込んだ後でほかのプログラムが変更しました。"));
+}
+
+// The safety copy that a rewrite in place left when it was cut short: a later rewrite of the file
+// removes it when the file still holds exactly its contents, and otherwise leaves the file and the
+// copy alone and names the copy, however often it is tried. A copy that a rewrite under way holds
+// locked is not touched.
+TEST_F(SafeFileTest, ACopyThatARewriteInPlaceLeftStopsTheNextOneUnlessItIsSpent) {
+  Write("text", "old");
+  Write(".text.original-Ab12Cd", "old");
+  ASSERT_TRUE(RewriteFile(Path("text"), "new").Ok());
+  EXPECT_EQ(Read("text"), "new");
+  EXPECT_EQ(Entries(), QStringList{"text"});
+
+  Write(".text.original-Cd34Ef", "older");
+  for (int run = 0; run < 2; ++run) {
+    Replacement filter("newer");
+    std::optional<PreparedFile> prepared;
+    const std::optional<RewriteFailure> failed = PrepareRewrite(Path("text"), filter, prepared);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->step, RewriteStep::Unfinished);
+    EXPECT_EQ(failed->status.ErrorNumber(), FileStatus::kUnfinishedRewrite);
+    EXPECT_EQ(failed->originalAt, Path(".text.original-Cd34Ef"));
+  }
+  EXPECT_EQ(RewriteFile(Path("text"), "newer").ErrorNumber(), FileStatus::kUnfinishedRewrite);
+  EXPECT_EQ(Read("text"), "new");
+  EXPECT_EQ(Read(".text.original-Cd34Ef"), "older");
+
+  QFile::remove(Path(".text.original-Cd34Ef"));
+  Write(".text.original-Ef56Gh", "new");
+  const int lock = ::open(QFile::encodeName(Path(".text.original-Ef56Gh")).constData(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  EXPECT_EQ(RewriteFile(Path("text"), "newer").ErrorNumber(), EBUSY);
+  ::close(lock);
+  EXPECT_EQ(Read("text"), "new");
+  EXPECT_EQ(Entries(), (QStringList{".text.original-Ef56Gh", "text"}));
 }
 
 // The longest names still leave room for the names of temporary files and safety copies, which
