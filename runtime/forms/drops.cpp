@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
+
 namespace rt {
 
 namespace {
@@ -47,7 +49,19 @@ QString ProblemOf(const QByteArray& host, const QByteArray& encodedPath, const Q
     return QStringLiteral("場所に「?」か「#」が含まれていて、どのファイルを指すのか確かめられません。");
   }
   if (!IsThisComputer(host)) return QStringLiteral("別のコンピューター（%1）のファイルです。").arg(Shown(host));
+  // file:////server/share/x is how a network share (\\server\share\x) is written, not the local
+  // path //server/share/x.
+  if (encodedPath.startsWith("//")) {
+    const QByteArray server = encodedPath.mid(2).left(encodedPath.indexOf('/', 2) - 2);
+    return QStringLiteral("別のコンピューター（%1）の共有フォルダーのファイルです。")
+        .arg(Shown(QByteArray::fromPercentEncoding(server)));
+  }
   if (!bytes.startsWith('/')) return QStringLiteral("場所が完全なパスではありません。");
+  // No name holds a '/': an encoded one would make a path to another file ("..%2F..%2Fetc").
+  if (encodedPath.toLower().contains("%2f")) {
+    return QStringLiteral("場所に「/」を表す %2F が含まれています。名前には「/」を使えないので、別の場所のファイルと"
+                          "取り違えないよう、このファイルには触れません。");
+  }
   if (bytes.contains('\0')) {
     return QStringLiteral("場所に NUL 文字（%00）が含まれています。途中までの名前の別のファイルと取り違えないよう、"
                           "このファイルには触れません。");
@@ -66,10 +80,14 @@ DropData DropDataFromUriList(QByteArrayView uriList) {
   QStringList files;
   std::vector<RefusedFile> refused;
   for (QByteArray line : uriList.toByteArray().split('\n')) {
-    line = line.trimmed();  // the CR of CR LF too
-    if (line.isEmpty() || line.startsWith('#')) continue;
-    if (!line.left(5).toLower().startsWith("file:")) continue;  // no file
-    QByteArray rest = line.mid(5), host;
+    if (line.endsWith('\r')) line.chop(1);  // the CR of CR LF
+    // A blank or a control character around a URI is no part of one: it may be a name's last
+    // character that was not encoded, or padding, so the name cannot be known.
+    const QByteArray uri = line.trimmed();
+    if (uri.isEmpty() || uri.startsWith('#')) continue;
+    if (!uri.left(5).toLower().startsWith("file:")) continue;  // no file
+    const bool padded = uri.size() != line.size();
+    QByteArray rest = uri.mid(5), host;
     if (rest.startsWith("//")) {
       rest = rest.mid(2);
       const qsizetype slash = rest.indexOf('/');
@@ -78,7 +96,10 @@ DropData DropDataFromUriList(QByteArrayView uriList) {
     }
     const QByteArray bytes = QByteArray::fromPercentEncoding(rest);
     QString path;
-    if (const QString problem = ProblemOf(host, rest, bytes, path); !problem.isEmpty()) {
+    const QString problem = padded ? QStringLiteral("場所の前か後ろに空白か制御文字があり、名前のどこまでが"
+                                                    "ファイルの名前なのか確かめられません。")
+                                   : ProblemOf(host, rest, bytes, path);
+    if (!problem.isEmpty()) {
       const QByteArray where = host.isEmpty() ? bytes : "//" + host + bytes;
       refused.push_back({Shown(where), problem});
       continue;
@@ -124,6 +145,13 @@ class DropFilter : public QObject {
  public:
   DropFilter(DropSite& site, QWidget* widget) : site_(site), widget_(widget) {}
 
+  // The files of the drag under way, read and parsed at its first event here and kept until it
+  // leaves or drops: a long list is never parsed again on every move of the mouse.
+  const DropData& DragData(const QMimeData* mime) {
+    if (!drag_) drag_ = DataOf(mime);
+    return *drag_;
+  }
+
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched != widget_) return false;
     switch (event->type()) {
@@ -131,10 +159,11 @@ class DropFilter : public QObject {
       case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
         const bool enter = event->type() == QEvent::DragEnter;
+        if (enter) drag_.reset();  // a new drag
         site_.lastButton_ = ButtonsOf(drag->buttons());
         site_.lastShift_ = internal::ShiftFromModifiers(drag->modifiers());
         const QPointF pos = drag->position();
-        const int effect = site_.DragOver(DataOf(drag->mimeData()), enter ? DragState::Enter : DragState::Over,
+        const int effect = site_.DragOver(DragData(drag->mimeData()), enter ? DragState::Enter : DragState::Over,
                                           TwipsFromPixels(1) * pos.x(), TwipsFromPixels(1) * pos.y());
         const Qt::DropAction action = ActionOf(effect);
         if (action != Qt::IgnoreAction && (drag->possibleActions() & action)) {
@@ -152,12 +181,14 @@ class DropFilter : public QObject {
         return true;
       }
       case QEvent::DragLeave:
+        drag_.reset();
         site_.DragOver(DropData(), DragState::Leave);
         site_.lastEffect_ = kDropNone;
         return true;
       case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
         if (site_.lastEffect_ == kDropNone) {
+          drag_.reset();
           drop->ignore();
           return true;
         }
@@ -165,7 +196,8 @@ class DropFilter : public QObject {
         if (drop->possibleActions() & action) drop->setDropAction(action);
         drop->accept();
         const QPointF pos = drop->position();
-        const DropData data = DataOf(drop->mimeData());
+        const DropData data = DragData(drop->mimeData());
+        drag_.reset();
         // The drag source waits until this event returns: answer it first and run the handler,
         // which may take a while over many files, right after.
         QTimer::singleShot(0, widget_, [this, data, pos] {
@@ -180,6 +212,7 @@ class DropFilter : public QObject {
  private:
   DropSite& site_;
   QWidget* widget_;
+  std::optional<DropData> drag_;
 };
 
 DropSite::DropSite() = default;

@@ -48,8 +48,11 @@ class DropData {
 // is taken only when those bytes come back unchanged from the text a path is held in here, so
 // that no file call can touch a look-alike: a name that is not valid UTF-8 ("a%FFb.txt" would
 // become "a\uFFFDb.txt", the name of another file) and a NUL ("vic.txt%00junk" would open
-// "vic.txt") are refused, as are a URI of another computer, one without a full path and one with
-// a query or fragment. URIs of other schemes are no files and are passed over.
+// "vic.txt") are refused, as are a URI of another computer (also one written as a network share,
+// file:////server/share/x), one without a full path, one with a query or fragment, one with an
+// encoded '/' ("..%2F..%2Fetc%2Fpasswd"), which no name can hold, and one with a blank or control
+// character before or after it (an unencoded TAB at the end is no padding to trim). URIs of other
+// schemes are no files and are passed over.
 //   DropDataFromUriList("file:///tmp/a%20b.txt\r\nfile:///tmp/a%FFb.txt\r\n")
 //     .Files() == {"/tmp/a b.txt"}, .Refused() == {{"/tmp/a\uFFFDb.txt", "名前に UTF-8 として…"}}
 DropData DropDataFromUriList(QByteArrayView uriList);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QDragLeaveEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
@@ -122,8 +123,10 @@ TEST(DropsTest, WithoutAnEffectNothingIsDropped) {
 }
 
 // A refusal's reason, by its kind, for the table below.
-enum class Refusal { None, NotUtf8, Nul, OtherComputer, NoFullPath, QueryOrFragment };
+enum class Refusal { None, NotUtf8, Nul, OtherComputer, NoFullPath, QueryOrFragment, EncodedSlash, Padded };
 Refusal KindOf(const QString& reason) {
+  if (reason.contains(QStringLiteral("%2F"))) return Refusal::EncodedSlash;
+  if (reason.contains(QStringLiteral("空白か制御文字"))) return Refusal::Padded;
   if (reason.contains(QStringLiteral("UTF-8"))) return Refusal::NotUtf8;
   if (reason.contains(QStringLiteral("NUL"))) return Refusal::Nul;
   if (reason.contains(QStringLiteral("別のコンピューター"))) return Refusal::OtherComputer;
@@ -154,6 +157,19 @@ TEST(DropsTest, AUriListGivesTheBytesItNamesAndRefusesWhatCannotBeCarried) {
       {"file:notes.txt", "notes.txt", Refusal::NoFullPath},
       {"file:///tmp/vic.txt#junk", "/tmp/vic.txt#junk", Refusal::QueryOrFragment},
       {"file:///tmp/vic.txt?junk", "/tmp/vic.txt?junk", Refusal::QueryOrFragment},
+      // The name is exactly the bytes named, or the file is refused: nothing is trimmed, an encoded
+      // '/' is no separator, and a network share is not the local path of the same spelling.
+      {"file:///tmp/a.txt\t", "/tmp/a.txt", Refusal::Padded},
+      {"file:///tmp/a.txt ", "/tmp/a.txt", Refusal::Padded},
+      {"file:///tmp/a.txt\v", "/tmp/a.txt", Refusal::Padded},
+      {"file:///tmp/a.txt\f", "/tmp/a.txt", Refusal::Padded},
+      {"\tfile:///tmp/a.txt", "/tmp/a.txt", Refusal::Padded},
+      {"file:///tmp/a.txt\r", "/tmp/a.txt", Refusal::Padded},  // a CR beside that of CR LF
+      {"file:///tmp/a%20b%09", "/tmp/a b\t", Refusal::None},    // encoded, they are the name's own
+      {"file:///tmp/..%2F..%2Fetc%2Fpasswd", "/tmp/../../etc/passwd", Refusal::EncodedSlash},
+      {"file:///tmp/a%2fb", "/tmp/a/b", Refusal::EncodedSlash},
+      {"file:////server/share/x", "//server/share/x", Refusal::OtherComputer},
+      {"file://localhost//server/share/x", "//localhost//server/share/x", Refusal::OtherComputer},
   };
   QByteArray list = "# a comment line\r\nhttps://example.org/not-a-file\r\n\r\n";
   QStringList taken;
@@ -179,6 +195,56 @@ TEST(DropsTest, AUriListGivesTheBytesItNamesAndRefusesWhatCannotBeCarried) {
   EXPECT_EQ(all.Files(), taken);
   EXPECT_EQ(all.Refused(), refused);
   EXPECT_TRUE(DropDataFromUriList("https://example.org/x\r\n").Files().isEmpty());
+}
+
+// Dragged data that counts how often its list of files is read.
+class CountingMimeData : public QMimeData {
+ public:
+  mutable int reads = 0;
+
+ protected:
+  QVariant retrieveData(const QString& format, QMetaType type) const override {
+    if (format == QStringLiteral("text/uri-list")) ++reads;
+    return QMimeData::retrieveData(format, type);
+  }
+};
+
+// A drag reads and parses its list of files once, however long it hovers: a list of millions of
+// files would otherwise freeze the window on every move of the mouse. A new drag reads its own.
+TEST(DropsTest, ADragReadsItsFilesOnce) {
+  DropForm form;
+  std::vector<QStringList> seen;
+  QStringList dropped;
+  form.lblArea->OnOLEDragOver([&](DragEvent& drag) {
+    if (drag.state != DragState::Leave) seen.push_back(drag.data.Files());
+    drag.effect = kDropCopy;
+  });
+  form.lblArea->OnOLEDragDrop([&](const DragEvent& drop) { dropped = drop.data.Files(); });
+  form.Show();
+  QWidget* area = form.lblArea->Widget();
+  CountingMimeData mime;
+  mime.setData("text/uri-list", "file:///tmp/a.txt\r\nfile:///tmp/b.txt\r\n");
+  for (int drag = 1; drag <= 2; ++drag) {
+    SCOPED_TRACE(drag);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(area, &enter);
+    for (int x = 6; x < 10; ++x) {
+      QDragMoveEvent move(QPoint(x, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(area, &move);
+    }
+    if (drag == 1) {
+      QDragLeaveEvent leave;
+      QApplication::sendEvent(area, &leave);
+    } else {
+      QDropEvent drop(QPointF(9, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(area, &drop);
+      QApplication::processEvents();
+    }
+    EXPECT_EQ(mime.reads, drag);
+  }
+  EXPECT_EQ(seen.size(), 10u);
+  for (const QStringList& files : seen) EXPECT_EQ(files, (QStringList{"/tmp/a.txt", "/tmp/b.txt"}));
+  EXPECT_EQ(dropped, (QStringList{"/tmp/a.txt", "/tmp/b.txt"}));
 }
 
 TEST(DropsTest, ARealDropCarriesOnlyNamesThatReachTheRightFile) {
