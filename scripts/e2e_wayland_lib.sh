@@ -59,6 +59,19 @@ walk(json.load(sys.stdin))
 ' <<<"$tree"
 }
 
+# The launcher entry a window names (sway's app_id of a Wayland client), empty for none.
+window_app_id() {
+  swaymsg -r -t get_tree 2>/dev/null | ID="$1" python3 -c '
+import json, os, sys
+def walk(node):
+    if str(node.get("id")) == os.environ["ID"]:
+        print(node.get("app_id") or "")
+        sys.exit(0)
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        walk(child)
+walk(json.load(sys.stdin))'
+}
+
 _window_line() {
   windows | awk -v id="$1" '$1 == id'
 }

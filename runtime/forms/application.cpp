@@ -170,6 +170,10 @@ Application::Application(int& argc, char** argv, const ProgramInfo& program) {
     qtArgc_ = 3;
   }
   Start(qtArgc_, qtArgv_, program.name, program.platform);
+  // The launcher entry the program's windows belong to (NAME.desktop), so that desktops show its
+  // name and icon in their window lists and docks: a Wayland client's app id, an X11 window's
+  // desktop-file property.
+  QGuiApplication::setDesktopFileName(program.name);
 }
 
 Application::Application(int& argc, char** argv, const QString& programName) { Start(argc, argv, programName); }

@@ -19,7 +19,8 @@ failures=()
 # set to, empty for none; PREFERRED the program's own choice (wayland or xwayland).
 start_and_check() {
   local name=$1 program=$2 folder=$3 title=$4 platform=$5 preferred=$6 err line='' _
-  err="$work/$name.${platform:-own}.err"
+  local launcher=${name%% *}  # "Tamuzel from a copy" is still Tamuzel's
+  err="$work/${name// /_}.${platform:-own}.err"
   if [ -n "$platform" ]; then
     (cd "$folder" && QT_QPA_PLATFORM=$platform exec "$program" 2>"$err") &
   else
@@ -32,6 +33,8 @@ start_and_check() {
     kill -0 "$program_pid" 2>/dev/null || break
     sleep 0.1
   done
+  local app_id=''
+  [ -z "$line" ] || app_id=$(window_app_id "$(awk '{ print $1 }' <<<"$line")")
   stop_program
   local how=${platform:-its own platform}
   if [ -z "$line" ]; then
@@ -43,6 +46,10 @@ start_and_check() {
   local wanted=xdg_shell
   if [ "$platform" = xcb ] || [ "$preferred" = xwayland ]; then wanted=xwayland; fi
   [ "$shell" = "$wanted" ] || failures+=("$name on $how showed a $shell window, not $wanted")
+  # A Wayland client names its launcher entry (NAME.desktop), whatever its program file is called.
+  if [ "$shell" = xdg_shell ] && [ "$app_id" != "$launcher" ]; then
+    failures+=("$name on $how names the launcher [$app_id], not [$launcher]")
+  fi
   [ -s "$err" ] && failures+=("$name on $how wrote on standard error: $(head -c 400 "$err")")
   echo "$name on $how: a $shell window"
 }
@@ -59,6 +66,10 @@ while IFS=$'\t' read -r name _ _ _ _ title folder beside preferred; do
   start_and_check "$name" "$program" "$folder" "$title" '' "$preferred"
   start_and_check "$name" "$program" "$folder" "$title" xcb "$preferred"
 done <"$programs"
+
+# The launcher entry does not depend on the program file's name: a copy under another name.
+cp "$bin/Tamuzel" "$work/tamuzel-copy"
+start_and_check "Tamuzel from a copy" "$work/tamuzel-copy" "$work" '' '' wayland
 
 if [ ${#failures[@]} -gt 0 ]; then
   printf 'FAIL: %s\n' "${failures[@]}" >&2
