@@ -18,6 +18,9 @@
 #include <QListView>
 #include <QLocale>
 #include <QMessageBox>
+#include <QFontMetrics>
+#include <QSpacerItem>
+#include <QGridLayout>
 #include <QPushButton>
 #include <QStyle>
 #include <QTranslator>
@@ -58,6 +61,29 @@ class CopyingMessageBox : public QMessageBox {
     QMessageBox::keyPressEvent(event);
   }
 };
+
+// The width a title bar needs to show `title` whole beside the window's icon and its buttons. A
+// window manager cuts a title to what the frame holds, and a box as narrow as its text (「でけた」:
+// 102 pixels) showed nothing of "Strikel" under openbox. Window managers draw titles in a font of
+// their own, often bold and larger than a window's: room is made for the box's font, bold, a
+// quarter larger, and for four squares of the bar's height (icon, minimize, maximize, close).
+int TitleBarWidth(const QWidget& box, const QString& title) {
+  QFont font = box.font();
+  font.setBold(true);
+  font.setPointSizeF(font.pointSizeF() * 1.25);
+  const QFontMetrics metrics(font);
+  const int bar = metrics.height() + 8;
+  return metrics.horizontalAdvance(title) + 4 * bar + 2 * metrics.averageCharWidth();
+}
+
+// Makes a message box at least as wide as its title bar needs; QMessageBox sizes itself from its
+// text and buttons alone and takes no minimum width, but its grid takes a spacer.
+void WidenForTitle(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid) return;
+  grid->addItem(new QSpacerItem(TitleBarWidth(box, box.windowTitle()), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                grid->rowCount(), 0, 1, grid->columnCount());
+}
 
 // The words of the file dialog that Qt's Japanese translation lacks: the type of a folder or a
 // drive. It is asked from the thread that reads folders too, so it keeps no state.
@@ -169,6 +195,7 @@ class QtDialogs : public Dialogs {
     box.setDefaultButton(first);
     // Esc chooses Cancel where the box has one (for a Yes/No box Qt lets it choose No).
     if (escape != QMessageBox::NoButton) box.setEscapeButton(escape);
+    WidenForTitle(box);
     switch (box.exec()) {
       case QMessageBox::Ok: return MsgResult::Ok;
       case QMessageBox::Cancel: return MsgResult::Cancel;

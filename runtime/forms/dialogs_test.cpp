@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QTimer>
@@ -92,6 +93,25 @@ TEST_F(RealDialogsTest, MessageBoxReadsJapaneseAndCopiesOnCtrlC) {
   EXPECT_EQ(MsgBox("解けました。", MsgButtons::YesNo), MsgResult::Yes);
   EXPECT_TRUE(yesNo.contains(QStringLiteral("はい(&Y)")) && yesNo.contains(QStringLiteral("いいえ(&N)")))
       << yesNo.join(",").toStdString();
+}
+
+// A box with a short text is still wide enough for a window manager to show its whole title in a
+// bold title font beside an icon and three buttons (each at least 20 pixels).
+TEST_F(RealDialogsTest, AShortBoxIsWideEnoughForItsTitle) {
+  for (const auto& [prompt, title] : {std::pair{"でけた", "Strikel"}, std::pair{"解けました。", "連立方程式"},
+                                       std::pair{"a=2, b=1, ", "連立方程式"}}) {
+    SCOPED_TRACE(title);
+    int width = 0, needed = 0;
+    WithNextBox([&](QWidget* box) {
+      QFont bold = box->font();
+      bold.setBold(true);
+      needed = QFontMetrics(bold).horizontalAdvance(QString::fromUtf8(title)) + 4 * 20;
+      width = box->width();
+      QTest::keyClick(box, Qt::Key_Return);
+    });
+    MsgBox(QString::fromUtf8(prompt), MsgButtons::Ok, MsgIcon::Information, QString::fromUtf8(title));
+    EXPECT_GE(width, needed);
+  }
 }
 
 TEST_F(RealDialogsTest, InputBoxGivesTheTextOrEmptyWhenCancelled) {
