@@ -19,6 +19,24 @@ namespace {
 
 using namespace rt::testing;
 
+// A tile of the file at `path` is shown exactly where the whole picture is, with its pixels, and
+// refused as an invalid picture exactly where the whole one is refused.
+void ExpectTileAsWhole(const QString& path) {
+  QImage want;
+  try {
+    want = ShownOfWhole(path);
+  } catch (const RuntimeError&) {
+  }
+  try {
+    const QImage got = LoadPicturePart(path, kTileTwips, kTileTwips).Image();
+    EXPECT_FALSE(want.isNull()) << "shown, but the whole picture is refused";
+    EXPECT_TRUE(got == want);
+  } catch (const RuntimeError& error) {
+    EXPECT_TRUE(want.isNull()) << "refused, but the whole picture is shown";
+    EXPECT_EQ(error.Number(), kErrInvalidPicture);
+  }
+}
+
 TEST(PictureFiles, LargePicturesKeepOnlyWhatTheTileShowsPixelForPixel) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
@@ -56,19 +74,7 @@ TEST(PictureFiles, DamagedLargePicturesShowWhatTheWholeOneShows) {
     for (const QByteArray& bytes : damaged) {
       SCOPED_TRACE(::testing::Message() << bytes.left(2).toStdString() << ", " << bytes.size() << " bytes");
       const QString path = Written(folder, QStringLiteral("damaged.bmp"), bytes);
-      QImage want;
-      try {
-        want = ShownOfWhole(path);
-      } catch (const RuntimeError&) {
-      }
-      try {
-        const QImage got = LoadPicturePart(path, kTileTwips, kTileTwips).Image();
-        EXPECT_FALSE(want.isNull()) << "shown, but the whole picture is refused";
-        EXPECT_TRUE(got == want);
-      } catch (const RuntimeError& error) {
-        EXPECT_TRUE(want.isNull()) << "refused, but the whole picture is shown";
-        EXPECT_EQ(error.Number(), kErrInvalidPicture);
-      }
+      ExpectTileAsWhole(path);
     }
   }
 }
@@ -106,19 +112,7 @@ TEST(PictureFiles, BitmapHeadersThatDisagreeWithTheirFileShowWhatTheWholeOneShow
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const QString path = Written(folder, QStringLiteral("picture.bmp"), c.bytes);
-    QImage want;
-    try {
-      want = ShownOfWhole(path);
-    } catch (const RuntimeError&) {
-    }
-    try {
-      const QImage got = LoadPicturePart(path, kTileTwips, kTileTwips).Image();
-      EXPECT_FALSE(want.isNull()) << "shown, but the whole picture is refused";
-      EXPECT_TRUE(got == want);
-    } catch (const RuntimeError& error) {
-      EXPECT_TRUE(want.isNull()) << "refused, but the whole picture is shown";
-      EXPECT_EQ(error.Number(), kErrInvalidPicture);
-    }
+    ExpectTileAsWhole(path);
   }
 }
 
