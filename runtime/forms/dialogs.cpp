@@ -11,19 +11,21 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QListView>
 #include <QLocale>
 #include <QMessageBox>
-#include <QFontMetrics>
-#include <QSpacerItem>
-#include <QGridLayout>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QStyle>
 #include <QTranslator>
+#include <QTreeView>
 
 #include <dirent.h>
 
@@ -137,6 +139,21 @@ void FitSidebar(QFileDialog& dialog) {
   sidebar->setMinimumWidth(widest + 2 * sidebar->frameWidth() + scrollBar);
 }
 
+// Widens the file list's type column, each time a folder has been read, to its longest type
+// (「MIDI オーディオ」 showed as 「MI…ィオ」 at the dialog's first size); the user may still drag it.
+void FitTypeColumn(QFileDialog& dialog) {
+  auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  auto* files = dialog.findChild<QFileSystemModel*>();
+  if (!view || !files) return;
+  constexpr int kTypeColumn = 2;  // QFileSystemModel's
+  QObject::connect(files, &QFileSystemModel::directoryLoaded, view, [view] {
+    QHeaderView* header = view->header();
+    const int rows = static_cast<QAbstractItemView*>(view)->sizeHintForColumn(kTypeColumn);  // public there
+    const int needed = std::max(rows, header->sectionSizeHint(kTypeColumn));
+    if (header->sectionSize(kTypeColumn) < needed) header->resizeSection(kTypeColumn, needed);
+  });
+}
+
 // The names in a folder (given as its bytes) whose text reads as `name`.
 std::vector<QByteArray> NamesReading(const QByteArray& folder, const QString& name) {
   std::vector<QByteArray> found;
@@ -231,6 +248,7 @@ class QtDialogs : public Dialogs {
     if (dialog.findChild<QFileSystemModel*>()) {
       dialog.setProxyModel(new JapaneseNumbers(&dialog));
       FitSidebar(dialog);
+      FitTypeColumn(dialog);
     }
     if (dialog.exec() != QDialog::Accepted) return {};
     const QStringList chosen = dialog.selectedFiles();

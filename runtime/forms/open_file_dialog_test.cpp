@@ -11,12 +11,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -273,6 +275,30 @@ TEST_F(OpenFileDialogTest, TheRealDialogSpeaksJapaneseInEveryLocale) {
     EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
   }
   if (!skipped.isEmpty()) GTEST_SKIP() << "no such locale here: " << skipped.join(", ").toStdString();
+}
+
+// The type of a MIDI file reads whole in the list at the dialog's first size.
+TEST_F(OpenFileDialogTest, TheTypeColumnShowsWholeTypes) {
+  static const QTemporaryDir settings;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+  QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+  const QString start = QDir::currentPath();
+  Write("a.mid", kHeader);
+  ASSERT_TRUE(QDir::setCurrent(dir.path()));
+  QString type;
+  int shown = 0, needed = 0;
+  RunRealDialog([&](QFileDialog* d) {
+    auto* view = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_TRUE(view);
+    const QModelIndex cell = view->model()->index(0, 2, view->rootIndex());
+    type = cell.data().toString();
+    shown = view->header()->sectionSize(2);
+    needed = view->fontMetrics().horizontalAdvance(type) + 2 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin);
+    d->reject();
+  });
+  QDir::setCurrent(start);
+  EXPECT_FALSE(type.isEmpty());
+  EXPECT_GE(shown, needed) << type.toStdString();
 }
 
 TEST_F(OpenFileDialogTest, TheRealDialogShowsMidiFilesOfAnyCaseAndMovesToTheChosenFolder) {
