@@ -39,4 +39,7 @@ focus_window '^ファイルを開く$' >/dev/null
 sleep 0.5
 xdotool key Escape
 expect_exit_0 "dialog loop"
+# Nothing of the dialog's (its history, last folder, view) is kept in the user's configuration.
+leftover=$(find "$HOME/.config" -mindepth 1 2>/dev/null | head -n 5 || true)
+[ -z "$leftover" ] || fail "the program wrote into the user's configuration: $leftover"
 pass

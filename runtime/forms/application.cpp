@@ -11,6 +11,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
+#include <QSettings>
 #include <QTranslator>
 
 #include <QStringList>
@@ -192,6 +193,13 @@ void Application::Start(int& qtArgc, char** qtArgv, const QString& programName,
       preferred ? StartNote(programName, *preferred, QGuiApplication::platformName(), messages.held) : messages.held;
   for (const QString& line : said) std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
   QCoreApplication::setApplicationName(programName);
+  // Nothing a program does is kept in the user's configuration: it starts from its design every
+  // time. Qt's own dialogs keep their history, last folder and view in the settings of the user
+  // scope (~/.config/QtProject.conf), which would outlive the program and even its package, so
+  // that scope points where no file can be made; what a dialog keeps lasts as long as the run.
+  for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+    QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+  }
   platform::WatchWaylandKeymap();
   QApplication::setQuitOnLastWindowClosed(false);  // the forms decide when the program ends
   QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
