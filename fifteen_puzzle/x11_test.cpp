@@ -30,6 +30,7 @@ class SlidoraX11Test : public ::testing::Test {
  protected:
   void SetUp() override {
     if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "xdotool is not installed";
+    if (QStandardPaths::findExecutable("xwininfo").isEmpty()) GTEST_SKIP() << "xwininfo is not installed";
     if (QGuiApplication::platformName() != u"xcb") GTEST_SKIP() << "needs an X server (scripts/with-xvfb)";
     ASSERT_TRUE(folder.isValid());
     for (int i = 0; i < kTiles; ++i) {
@@ -58,15 +59,18 @@ class SlidoraX11Test : public ::testing::Test {
     return QMargins(values[0].toInt(), values[2].toInt(), values[1].toInt(), values[3].toInt());
   }
 
-  // The window's place and size on the screen, as the X server has them.
+  // The window's place and size on the screen, as the X server has them: xwininfo's absolute
+  // place of the client (Debian's xdotool 3.20160805 adds a window manager's frame offset to its
+  // getwindowgeometry a second time).
   QRect Geometry() const {
     QRect rect;
-    for (const QString& line : RunTool("xdotool", {"getwindowgeometry", "--shell", wid}).split('\n')) {
-      const QString value = line.section('=', 1);
-      if (line.startsWith("X=")) rect.moveLeft(value.toInt());
-      if (line.startsWith("Y=")) rect.moveTop(value.toInt());
-      if (line.startsWith("WIDTH=")) rect.setWidth(value.toInt());
-      if (line.startsWith("HEIGHT=")) rect.setHeight(value.toInt());
+    for (QString line : RunTool("xwininfo", {"-id", wid}).split('\n')) {
+      line = line.trimmed();
+      const int value = line.section(':', 1).trimmed().toInt();
+      if (line.startsWith("Absolute upper-left X:")) rect.moveLeft(value);
+      if (line.startsWith("Absolute upper-left Y:")) rect.moveTop(value);
+      if (line.startsWith("Width:")) rect.setWidth(value);
+      if (line.startsWith("Height:")) rect.setHeight(value);
     }
     return rect;
   }

@@ -168,6 +168,16 @@ QRect Form::OuterGeometry() const {
   return QRect(inner.topLeft(), inner.size().grownBy(frame));
 }
 
+// Until the first show, a window's place is where its frame is to go (OuterGeometry). Qt hands a
+// window it has made a client place, which the window manager then frames outside it (seen under
+// openbox: the frame one title bar too high); so the client goes inside the frame expected there.
+void Form::PlaceFrameBeforeFirstShow() {
+  if (!window_->testAttribute(Qt::WA_Moved) || !window_->testAttribute(Qt::WA_WState_Created)) return;
+  const QMargins frame = ExpectedFrame();
+  if (frame.isNull()) return;
+  window_->move(window_->geometry().topLeft() + QPoint(frame.left(), frame.top()));
+}
+
 QMargins Form::ExpectedFrame() const {
   if (!expectedFrame_) {
     const bool framed = design_.border != Border::None && QGuiApplication::platformName() == u"xcb";
@@ -385,6 +395,7 @@ void Form::Show() {
     }
   }
   const bool first = !shown_;
+  if (first) PlaceFrameBeforeFirstShow();
   window_->show();
   shown_ = true;
   if (first) FocusFirst();

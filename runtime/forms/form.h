@@ -163,6 +163,7 @@ class Form : public DropSite, public ControlHost {
   void RaiseResizeIfChanged(bool force);
   // The frame included (see form.cpp); the frame the window manager is to give, asked once.
   QRect OuterGeometry() const;
+  void PlaceFrameBeforeFirstShow();
   QMargins ExpectedFrame() const;
   void FocusFirst();
 
