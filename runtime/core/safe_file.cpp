@@ -230,10 +230,17 @@ int RenameOverPlaceholder(const QByteArray& from, const QByteArray& to, bool fol
     if (fd.Get() < 0 || ::fstat(fd.Get(), &placeholder) != 0) return errno;
   }
   if (::rename(from.constData(), to.constData()) == 0) return 0;
-  const int error = errno;
+  int error = errno;
   struct stat now;
   if (::lstat(to.constData(), &now) == 0 && now.st_dev == placeholder.st_dev && now.st_ino == placeholder.st_ino) {
     folder ? ::rmdir(to.constData()) : ::unlink(to.constData());
+    // A file system whose rename never replaces a name (Debian 13's fusefat answers EEXIST): with
+    // the placeholder gone the name is free, and such a rename cannot replace what another program
+    // may make there meanwhile either.
+    if (error == EEXIST) {
+      if (::rename(from.constData(), to.constData()) == 0) return 0;
+      error = errno;
+    }
   }
   return error;
 }
