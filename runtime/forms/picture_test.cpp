@@ -50,7 +50,7 @@ TEST(PictureFiles, LargePicturesKeepOnlyWhatTheTileShowsPixelForPixel) {
     EXPECT_TRUE(got == want);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(!TopRowsOfPicture(file, kTilePixels.height()).isEmpty(), f.cut);
+    EXPECT_EQ(PartOfPicture(file, kTilePixels.size()).kind == PicturePart::kPart, f.cut);
   }
 }
 
