@@ -61,6 +61,26 @@ void AppendChunk(QByteArray& out, const char* type, const QByteArray& data) {
   out.append(word, 4);
 }
 
+// A zlib stream that stores the bytes without compressing them: the data is small, storing it
+// costs no time, and unlike zlib's own compressor it needs no memory of its own.
+QByteArray Stored(const QByteArray& bytes) {
+  QByteArray out("\x78\x01", 2);
+  qsizetype at = 0;
+  do {
+    const qsizetype length = std::min<qsizetype>(bytes.size() - at, 0xffff);
+    const bool last = at + length == bytes.size();
+    const char block[5] = {static_cast<char>(last ? 1 : 0), static_cast<char>(length & 0xff),
+                           static_cast<char>(length >> 8), static_cast<char>(~length & 0xff),
+                           static_cast<char>((~length >> 8) & 0xff)};
+    out.append(block, 5).append(bytes.constData() + at, length);
+    at += length;
+  } while (at < bytes.size());
+  char sum[4];
+  PutBigEndian32(sum, static_cast<std::uint32_t>(
+                          adler32(1, reinterpret_cast<const Bytef*>(bytes.constData()), static_cast<uInt>(bytes.size()))));
+  return out.append(sum, 4);
+}
+
 // One reading of a PNG file through libpng, row by row.
 struct PngReading {
   QIODevice* file = nullptr;
@@ -180,16 +200,7 @@ PicturePart PngPart(QIODevice& file, QSize shown) {
   // Palette, transparency, gamma, colour profile...: as they are, check sums included, so that
   // the decoder takes or drops each exactly as it did in the whole file.
   out.append(front.mid(kIhdrEnd, front.size() - kIhdrEnd - 8));
-  // Stored without compression: the data is small, and storing it costs no time.
-  const uLong size = static_cast<uLong>(reading.keptRows.size());
-  uLongf packedSize = compressBound(size);
-  QByteArray packed(static_cast<qsizetype>(packedSize), Qt::Uninitialized);
-  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
-                reinterpret_cast<const Bytef*>(reading.keptRows.constData()), size, Z_NO_COMPRESSION) != Z_OK) {
-    return {};
-  }
-  packed.truncate(static_cast<qsizetype>(packedSize));
-  AppendChunk(out, "IDAT", packed);
+  AppendChunk(out, "IDAT", Stored(reading.keptRows));
   AppendChunk(out, "IEND", {});
   return {PicturePart::kPart, out};
 }
