@@ -24,7 +24,8 @@ struct PicturePart {
 // of the whole picture from it. A PNG is read to its end as libpng reads it (every row is
 // inflated into one row's buffer, every check sum, filter byte and chunk is checked), and where
 // libpng fails on it the part is kRefused. kWhole for another format, a picture no larger than
-// `shown`, a run-length coded BMP or one cut short.
+// `shown`, a run-length coded BMP or one cut short, and a PNG with more than 8 MB of chunks
+// before its image data.
 //   PartOfPicture(file_of_a_5700_x_5700_png, {104, 104})  // a PNG of 104 x 104 pixels
 PicturePart PartOfPicture(QIODevice& file, QSize shown);
 
