@@ -42,9 +42,9 @@ int PixelsShown(double twips) {
 }
 
 // Whether Qt's decoders make an image of this size and format under their allocation limit
-// (QImageReader::allocationLimit, 128 MB in Qt 6.4): they count at least 32 bits a pixel, a
-// palette or grey picture too, and refuse above the limit, or where a row's bytes do not fit in
-// an int (measured at the limit's edge for each format).
+// (QImageReader::allocationLimit: 128 MB in Qt 6.4, 256 MB in 6.8): they count at least 32 bits
+// a pixel, a palette or grey picture too, and refuse above the limit, or where a row's bits do
+// not fit in an int (measured at the limit's edge for each format).
 bool WithinAllocationLimit(QSize size, QImage::Format format) {
   const int limitMb = QImageReader::allocationLimit();
   if (limitMb <= 0 || format == QImage::Format_Invalid) return true;
