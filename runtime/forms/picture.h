@@ -35,9 +35,12 @@ class Picture {
 Picture LoadPicture(const QString& path);
 
 // Loads only the part of the picture that a box of `width` x `height` twips shows of it from its
-// top left corner, with exactly the pixels LoadPicture gives there: a picture of 5700 x 5700
-// pixels costs a tile of 104 x 104 about as little as a picture of that size. PNG and BMP files
-// are decoded only down to the box's last row, JPEG only within the box. Raises as LoadPicture.
+// top left corner, with exactly the pixels LoadPicture gives there, and only where LoadPicture
+// would load the picture: a picture of 5700 x 5700 pixels costs a tile of 104 x 104 about as
+// much memory as a picture of that size. A picture larger than Qt's allocation limit allows is
+// refused at once; a PNG is read to its end a row at a time (every check sum, filter byte and
+// chunk checked as libpng checks them), a JPEG first at an eighth of its size, a BMP only for the
+// box's rows and columns. Raises as LoadPicture.
 Picture LoadPicturePart(const QString& path, double width, double height);
 
 // The picture as the bytes of a Windows BMP file, 24 bits a pixel; transparent parts are laid

@@ -1,26 +1,27 @@
-// The top rows of a PNG or BMP file as a file of their own. Both formats store the picture row by
-// row, and a row depends on no row below it (a PNG filter looks only at the row above), so a file
-// with the same headers, a smaller height and only those rows' data decodes to exactly those rows.
+// The top left part of a PNG or BMP file as a file of its own. Both formats store the picture row
+// by row, and a pixel depends on no pixel below it or to its right (a PNG filter looks only at the
+// pixels left of it and above), so a file with the same headers, a smaller size and only those
+// pixels' data decodes to exactly those pixels.
 #include "runtime/forms/picture_rows.h"
 
 #include <QIODevice>
 
+#include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <csetjmp>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace rt {
 
 namespace {
 
-// Beyond this much pixel data for the rows asked for, the file is left to the whole decoder (and
+// Beyond this much pixel data for the part asked for, the file is left to the whole decoder (and
 // its own allocation limit) rather than copied here.
 constexpr std::uint64_t kMaxRowData = 64 << 20;
-
-std::uint32_t BigEndian32(const char* p) {
-  const auto* u = reinterpret_cast<const unsigned char*>(p);
-  return std::uint32_t{u[0]} << 24 | std::uint32_t{u[1]} << 16 | std::uint32_t{u[2]} << 8 | u[3];
-}
 
 void PutBigEndian32(char* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(v >> (24 - 8 * i));
@@ -41,28 +42,14 @@ void PutLittleEndian(QByteArray& bytes, int at, int size, std::uint32_t v) {
 
 const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
 
-struct Chunk {
-  QByteArray type;
-  QByteArray data;
-};
+// Beyond this much in headers, palettes and colour profiles before the image data, the file is
+// left to the whole decoder (libpng skips such chunks without holding them).
+constexpr qsizetype kMaxPngFront = 8 << 20;
 
 std::uint32_t ChunkCrc(const QByteArray& type, const QByteArray& data) {
   uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.constData()), static_cast<uInt>(type.size()));
   return static_cast<std::uint32_t>(
       crc32(crc, reinterpret_cast<const Bytef*>(data.constData()), static_cast<uInt>(data.size())));
-}
-
-// Reads the next chunk; false at one that is cut short or fails its check sum.
-bool ReadChunk(QIODevice& file, Chunk& chunk) {
-  const QByteArray head = file.read(8);
-  if (head.size() != 8) return false;
-  const std::uint32_t length = BigEndian32(head.constData());
-  if (length > 0x7fffffffu || length > static_cast<std::uint64_t>(file.bytesAvailable())) return false;
-  chunk.type = head.mid(4);
-  chunk.data = file.read(length);
-  const QByteArray crc = file.read(4);
-  return chunk.data.size() == static_cast<qsizetype>(length) && crc.size() == 4 &&
-         BigEndian32(crc.constData()) == ChunkCrc(chunk.type, chunk.data);
 }
 
 void AppendChunk(QByteArray& out, const char* type, const QByteArray& data) {
@@ -74,96 +61,148 @@ void AppendChunk(QByteArray& out, const char* type, const QByteArray& data) {
   out.append(word, 4);
 }
 
-// Ends the inflation however the reading ends.
-class Inflater {
- public:
-  Inflater() { ok_ = inflateInit(&stream_) == Z_OK; }
-  ~Inflater() {
-    if (ok_) inflateEnd(&stream_);
-  }
-  Inflater(const Inflater&) = delete;
-  Inflater& operator=(const Inflater&) = delete;
-  bool Ok() const { return ok_; }
-  z_stream& Stream() { return stream_; }
+// A zlib stream that stores the bytes without compressing them: the data is small, storing it
+// costs no time, and unlike zlib's own compressor it needs no memory of its own.
+QByteArray Stored(const QByteArray& bytes) {
+  QByteArray out("\x78\x01", 2);
+  qsizetype at = 0;
+  do {
+    const qsizetype length = std::min<qsizetype>(bytes.size() - at, 0xffff);
+    const bool last = at + length == bytes.size();
+    const char block[5] = {static_cast<char>(last ? 1 : 0), static_cast<char>(length & 0xff),
+                           static_cast<char>(length >> 8), static_cast<char>(~length & 0xff),
+                           static_cast<char>((~length >> 8) & 0xff)};
+    out.append(block, 5).append(bytes.constData() + at, length);
+    at += length;
+  } while (at < bytes.size());
+  char sum[4];
+  PutBigEndian32(sum, static_cast<std::uint32_t>(
+                          adler32(1, reinterpret_cast<const Bytef*>(bytes.constData()), static_cast<uInt>(bytes.size()))));
+  return out.append(sum, 4);
+}
 
- private:
-  z_stream stream_{};
-  bool ok_ = false;
+// One reading of a PNG file through libpng, row by row.
+struct PngReading {
+  QIODevice* file = nullptr;
+  QSize shown;
+  // The bytes libpng read before the image data: the signature, every chunk before the first
+  // IDAT, and that chunk's length and type.
+  QByteArray front;
+  bool inFront = true;
+  bool tooMuchFront = false;
+  bool atEnd = false;  // every row is read; the chunks after the image follow
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  int bitsPerPixel = 0;
+  QSize kept;           // the part's size
+  qsizetype keptBytes = 0;  // bytes of a kept row, without its filter byte
+  QByteArray keptRows;  // each row with a filter byte 0 ahead of it
+  std::vector<unsigned char> row;
 };
 
-// The file after its signature.
-QByteArray PngTopRows(QIODevice& file, int rows) {
-  Chunk chunk;
-  if (!ReadChunk(file, chunk) || chunk.type != "IHDR" || chunk.data.size() != 13) return {};
-  QByteArray header = chunk.data;
-  const std::uint32_t width = BigEndian32(header.constData());
-  const std::uint32_t height = BigEndian32(header.constData() + 4);
-  const int depth = static_cast<unsigned char>(header[8]);
-  const int colourType = static_cast<unsigned char>(header[9]);
-  const int interlace = static_cast<unsigned char>(header[12]);
-  // Adam7 spreads the top rows over the whole file.
-  if (interlace != 0 || width == 0 || height <= static_cast<std::uint32_t>(rows)) return {};
-  int channels = 0;
-  switch (colourType) {
-    case 0: channels = 1; break;  // grey
-    case 2: channels = 3; break;  // RGB
-    case 3: channels = 1; break;  // palette
-    case 4: channels = 2; break;  // grey and alpha
-    case 6: channels = 4; break;  // RGBA
-    default: return {};
+void ReadPngBytes(png_structp png, png_bytep data, std::size_t length) {
+  auto* reading = static_cast<PngReading*>(png_get_io_ptr(png));
+  QIODevice& in = *reading->file;
+  if (reading->atEnd && length == 4 && in.size() - in.pos() < 4) {
+    // Qt's PNG reader takes a file that ends where a last check sum of four bytes belongs as if
+    // it held IEND's there.
+    static const unsigned char kEndCrc[4] = {0xae, 0x42, 0x60, 0x82};
+    std::memcpy(data, kEndCrc, 4);
+    in.seek(in.size());
+    return;
   }
-  if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16) return {};
-  const std::uint64_t rowBytes = (std::uint64_t{width} * static_cast<unsigned>(channels * depth) + 7) / 8;
-  const std::uint64_t needed = static_cast<std::uint64_t>(rows) * (1 + rowBytes);  // a filter byte a row
-  if (needed > kMaxRowData) return {};
-
-  QByteArray out = kPngSignature;
-  PutBigEndian32(header.data() + 4, static_cast<std::uint32_t>(rows));
-  AppendChunk(out, "IHDR", header);
-
-  Inflater inflater;
-  if (!inflater.Ok()) return {};
-  z_stream& z = inflater.Stream();
-  QByteArray data(static_cast<qsizetype>(needed), Qt::Uninitialized);
-  z.next_out = reinterpret_cast<Bytef*>(data.data());
-  z.avail_out = static_cast<uInt>(needed);
-  bool inImageData = false;
-  while (z.avail_out > 0) {
-    if (!ReadChunk(file, chunk)) return {};
-    if (chunk.type != "IDAT") {
-      // Palette, transparency, gamma, colour profile... all come before the image data.
-      if (inImageData || chunk.type == "IEND") return {};
-      AppendChunk(out, chunk.type.constData(), chunk.data);
-      continue;
+  while (length > 0) {
+    const qint64 got = in.read(reinterpret_cast<char*>(data), static_cast<qint64>(length));
+    if (got <= 0) png_error(png, "Read Error");
+    if (reading->inFront && !reading->tooMuchFront) {
+      reading->front.append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(got));
+      if (reading->front.size() > kMaxPngFront) {
+        reading->tooMuchFront = true;
+        reading->front.clear();
+      }
     }
-    inImageData = true;
-    z.next_in = reinterpret_cast<Bytef*>(chunk.data.data());
-    z.avail_in = static_cast<uInt>(chunk.data.size());
-    while (z.avail_in > 0 && z.avail_out > 0) {
-      const int status = inflate(&z, Z_NO_FLUSH);
-      if (status == Z_STREAM_END && z.avail_out > 0) return {};  // fewer rows than the header says
-      if (status != Z_OK && status != Z_STREAM_END) return {};
-      if (status == Z_STREAM_END) break;
+    data += got;
+    length -= static_cast<std::size_t>(got);
+  }
+}
+
+[[noreturn]] void PngFailed(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngWarned(png_structp, png_const_charp) {}
+
+// Reads the whole file as Qt's PNG reader does (the header, every row, the chunks up to IEND),
+// keeping the top left part of the raw rows. False where libpng fails. Nothing with a destructor
+// lives in this frame, which libpng's errors jump back to.
+bool ReadPngRows(png_structp png, png_infop info, png_infop endInfo, PngReading& reading) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_info(png, info);
+  reading.inFront = false;
+  int depth = 0;
+  int colourType = 0;
+  png_get_IHDR(png, info, &reading.width, &reading.height, &depth, &colourType, nullptr, nullptr, nullptr);
+  const int passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  reading.bitsPerPixel = png_get_channels(png, info) * depth;
+  reading.kept = QSize(static_cast<int>(std::min<png_uint_32>(reading.width, reading.shown.width())),
+                       static_cast<int>(std::min<png_uint_32>(reading.height, reading.shown.height())));
+  reading.keptBytes = (static_cast<qsizetype>(reading.kept.width()) * reading.bitsPerPixel + 7) / 8;
+  reading.keptRows = QByteArray(reading.kept.height() * (1 + reading.keptBytes), '\0');
+  reading.row.assign(png_get_rowbytes(png, info), 0);
+  for (int pass = 0; pass < passes; ++pass) {
+    for (png_uint_32 y = 0; y < reading.height; ++y) {
+      char* kept = y < static_cast<png_uint_32>(reading.kept.height())
+                       ? reading.keptRows.data() + y * (1 + reading.keptBytes) + 1
+                       : nullptr;
+      // An interlaced row gathers its pixels over the passes, each pass writing only its own.
+      if (kept != nullptr) std::memcpy(reading.row.data(), kept, static_cast<std::size_t>(reading.keptBytes));
+      png_read_row(png, reading.row.data(), nullptr);
+      if (kept != nullptr) std::memcpy(kept, reading.row.data(), static_cast<std::size_t>(reading.keptBytes));
     }
   }
+  reading.atEnd = true;
+  png_read_end(png, endInfo);
+  return true;
+}
 
-  // The rest is not decoded, but its chunks are read to the end and checked: a file cut short or
-  // damaged further on goes to the whole decoder, which refuses it or shows it as it always did.
-  while (chunk.type != "IEND") {
-    if (!ReadChunk(file, chunk)) return {};
+// The file from its signature.
+PicturePart PngPart(QIODevice& file, QSize shown) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFailed, PngWarned);
+  if (png == nullptr) return {};
+  png_infop info = png_create_info_struct(png);
+  png_infop endInfo = png_create_info_struct(png);
+  PngReading reading;
+  reading.file = &file;
+  reading.shown = shown;
+  const bool made = info != nullptr && endInfo != nullptr;
+  bool read = false;
+  if (made) {
+    png_set_read_fn(png, &reading, ReadPngBytes);
+    read = ReadPngRows(png, info, endInfo, reading);
   }
-
-  // Stored without compression: the data is small, and storing it costs no time.
-  uLongf packedSize = compressBound(static_cast<uLong>(needed));
-  QByteArray packed(static_cast<qsizetype>(packedSize), Qt::Uninitialized);
-  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(data.constData()),
-                static_cast<uLong>(needed), Z_NO_COMPRESSION) != Z_OK) {
+  png_destroy_read_struct(&png, &info, &endInfo);
+  if (!made) return {};
+  if (!read) return {PicturePart::kRefused, {}};
+  if (reading.tooMuchFront || (reading.width <= static_cast<png_uint_32>(shown.width()) &&
+                               reading.height <= static_cast<png_uint_32>(shown.height()))) {
     return {};
   }
-  packed.truncate(static_cast<qsizetype>(packedSize));
-  AppendChunk(out, "IDAT", packed);
+  // The front as libpng read it: the signature, IHDR first, and the first IDAT's length and type
+  // at its end.
+  const QByteArray& front = reading.front;
+  constexpr int kIhdrEnd = 8 + 8 + 13 + 4;
+  if (front.size() < kIhdrEnd + 8 || front.mid(12, 4) != "IHDR" || !front.endsWith("IDAT")) return {};
+
+  QByteArray out = kPngSignature;
+  QByteArray header = front.mid(16, 13);
+  PutBigEndian32(header.data(), static_cast<std::uint32_t>(reading.kept.width()));
+  PutBigEndian32(header.data() + 4, static_cast<std::uint32_t>(reading.kept.height()));
+  header[12] = 0;  // the kept rows are stored one after another
+  AppendChunk(out, "IHDR", header);
+  // Palette, transparency, gamma, colour profile...: as they are, check sums included, so that
+  // the decoder takes or drops each exactly as it did in the whole file.
+  out.append(front.mid(kIhdrEnd, front.size() - kIhdrEnd - 8));
+  AppendChunk(out, "IDAT", Stored(reading.keptRows));
   AppendChunk(out, "IEND", {});
-  return out;
+  return {PicturePart::kPart, out};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -174,7 +213,7 @@ QByteArray PngTopRows(QIODevice& file, int rows) {
 constexpr std::uint32_t kMaxBmpFront = 1 << 16;
 
 // The file from its start.
-QByteArray BmpTopRows(QIODevice& file, int rows) {
+PicturePart BmpPart(QIODevice& file, QSize shown) {
   const qint64 start = file.pos();
   const QByteArray head = file.peek(18);
   if (head.size() != 18) return {};
@@ -206,7 +245,7 @@ QByteArray BmpTopRows(QIODevice& file, int rows) {
   // Run-length coded rows have no fixed place in the file.
   if (compression != 0 && compression != 3) return {};
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return {};
-  if (width <= 0 || allRows <= rows) return {};
+  if (width <= 0 || allRows <= 0 || (width <= shown.width() && allRows <= shown.height())) return {};
   // The whole decoder reads the bit masks and the palette in full and then the pixels from their
   // offset; where that offset lies inside them, the copy below would cut them short, so such a
   // file is left to the whole decoder.
@@ -218,39 +257,46 @@ QByteArray BmpTopRows(QIODevice& file, int rows) {
   }
   if (pixelsAt < tablesEnd) return {};
   const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
-  const std::uint64_t size = stride * static_cast<std::uint64_t>(rows);
-  if (size > kMaxRowData) return {};
   // A file cut short is left to the whole decoder, which says what it makes of it.
   if (static_cast<std::uint64_t>(file.size() - start) < pixelsAt + stride * static_cast<std::uint64_t>(allRows)) {
     return {};
   }
+  const std::int64_t keptWidth = std::min<std::int64_t>(width, shown.width());
+  const std::int64_t rows = std::min<std::int64_t>(allRows, shown.height());
+  const std::uint64_t keptStride = (static_cast<std::uint64_t>(keptWidth) * bits + 31) / 32 * 4;
+  const std::uint64_t size = keptStride * static_cast<std::uint64_t>(rows);
+  if (size > kMaxRowData) return {};
 
-  // The top rows are the first stored from the top, the last stored from the bottom.
+  // The top rows are the first stored from the top, the last stored from the bottom; of each,
+  // the first bytes hold the left pixels.
   const std::uint64_t firstStored = fromTop ? 0 : static_cast<std::uint64_t>(allRows - rows);
-  if (!file.seek(start + pixelsAt + static_cast<qint64>(stride * firstStored))) return {};
-  const QByteArray pixels = file.read(static_cast<qint64>(size));
-  if (pixels.size() != static_cast<qsizetype>(size)) return {};
+  QByteArray pixels(static_cast<qsizetype>(size), Qt::Uninitialized);
+  for (std::int64_t r = 0; r < rows; ++r) {
+    const std::uint64_t at = pixelsAt + stride * (firstStored + static_cast<std::uint64_t>(r));
+    if (!file.seek(start + static_cast<qint64>(at))) return {};
+    char* to = pixels.data() + static_cast<qsizetype>(keptStride) * r;
+    if (file.read(to, static_cast<qint64>(keptStride)) != static_cast<qint64>(keptStride)) return {};
+  }
 
   PutLittleEndian(front, 2, 4, static_cast<std::uint32_t>(pixelsAt + size));  // the file's size
   if (infoSize == 12) {
+    PutLittleEndian(front, 18, 2, static_cast<std::uint32_t>(keptWidth));
     PutLittleEndian(front, 20, 2, static_cast<std::uint32_t>(rows));
   } else {
+    PutLittleEndian(front, 18, 4, static_cast<std::uint32_t>(keptWidth));
     PutLittleEndian(front, 22, 4, static_cast<std::uint32_t>(fromTop ? -rows : rows));
     if (LittleEndian(front, 34, 4) != 0) PutLittleEndian(front, 34, 4, static_cast<std::uint32_t>(size));
   }
-  return front + pixels;
+  return {PicturePart::kPart, front + pixels};
 }
 
 }  // namespace
 
-QByteArray TopRowsOfPicture(QIODevice& file, int rows) {
-  if (file.isSequential() || rows <= 0) return {};
+PicturePart PartOfPicture(QIODevice& file, QSize shown) {
+  if (file.isSequential() || shown.isEmpty()) return {};
   const QByteArray magic = file.peek(8);
-  if (magic == kPngSignature) {
-    file.read(8);
-    return PngTopRows(file, rows);
-  }
-  if (magic.startsWith("BM")) return BmpTopRows(file, rows);
+  if (magic == kPngSignature) return PngPart(file, shown);
+  if (magic.startsWith("BM")) return BmpPart(file, shown);
   return {};
 }
 

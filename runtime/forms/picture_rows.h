@@ -1,20 +1,32 @@
-// The top rows of a picture file as a small file of the same format, so that a decoder asked for
-// the top of a huge picture never has to decode, or hold, the rest of it.
+// The top left part of a picture file as a small file of the same format, so that a decoder asked
+// for the corner of a huge picture never has to decode, or hold, the rest of it.
 #pragma once
 
 #include <QByteArray>
+#include <QSize>
 
 class QIODevice;
 
 namespace rt {
 
-// A PNG or BMP file that holds only the top `rows` rows of the picture in `file`, read from its
-// current position: every header and palette as in the file, the height changed, and the pixel
-// data of those rows alone. A decoder gives exactly the top rows of the whole picture from it.
-// Empty, with the position undefined, where the file cannot be cut so: another format, a picture
-// of at most `rows` rows, an interlaced PNG, a run-length coded BMP, or a file that is cut short
-// or fails a check sum anywhere (the whole file's decoder then says what it makes of it).
-//   TopRowsOfPicture(file_of_a_5700_x_5700_png, 104)  // a PNG of 5700 x 104 pixels
-QByteArray TopRowsOfPicture(QIODevice& file, int rows);
+struct PicturePart {
+  enum Kind {
+    kPart,     // `file` holds the part
+    kRefused,  // the whole file's decoder refuses the file (a PNG that libpng fails on)
+    kWhole,    // the file cannot be cut so: only the whole file's decoder can tell what it shows
+  } kind = kWhole;
+  QByteArray file;
+};
+
+// A PNG or BMP file that holds only the top left `shown` pixels of the picture in `file`, read
+// from its current position: every header, palette and colour chunk as in the file, the size
+// changed, and the pixel data of those pixels alone. A decoder gives exactly the top left pixels
+// of the whole picture from it. A PNG is read to its end as libpng reads it (every row is
+// inflated into one row's buffer, every check sum, filter byte and chunk is checked), and where
+// libpng fails on it the part is kRefused. kWhole for another format, a picture no larger than
+// `shown`, a run-length coded BMP or one cut short, and a PNG with more than 8 MB of chunks
+// before its image data.
+//   PartOfPicture(file_of_a_5700_x_5700_png, {104, 104})  // a PNG of 104 x 104 pixels
+PicturePart PartOfPicture(QIODevice& file, QSize shown);
 
 }  // namespace rt

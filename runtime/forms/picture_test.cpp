@@ -5,13 +5,20 @@
 
 #include "runtime/core/runtime_error.h"
 #include "runtime/testing/picture_files.h"
+#include "runtime/testing/picture_heap.h"
+#include "runtime/testing/picture_png.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace rt {
@@ -19,22 +26,55 @@ namespace {
 
 using namespace rt::testing;
 
+// Qt's allocation limit for its decoders, in megabytes, for one test.
+class AllocationLimit {
+ public:
+  explicit AllocationLimit(int megabytes) : before_(QImageReader::allocationLimit()) {
+    QImageReader::setAllocationLimit(megabytes);
+  }
+  ~AllocationLimit() { QImageReader::setAllocationLimit(before_); }
+  AllocationLimit(const AllocationLimit&) = delete;
+  AllocationLimit& operator=(const AllocationLimit&) = delete;
+
+ private:
+  int before_;
+};
+
 // A tile of the file at `path` is shown exactly where the whole picture is, with its pixels, and
-// refused as an invalid picture exactly where the whole one is refused.
-void ExpectTileAsWhole(const QString& path) {
-  QImage want;
-  try {
-    want = ShownOfWhole(path);
-  } catch (const RuntimeError&) {
+// refused as an invalid picture exactly where the whole one is refused. At its peak it holds no
+// more heap than the whole decode did, or than the whole decode would have been allowed (where
+// AddressSanitizer counts it). Gives whether the whole picture was shown.
+bool ExpectTileAsWhole(const QString& path, QSize tile = kTilePixels.size()) {
+  std::optional<QImage> whole;
+  const std::optional<qint64> wholeHeap = HeapPeakOf([&] {
+    try {
+      whole = LoadPicture(path).Image();
+    } catch (const RuntimeError&) {
+    }
+  });
+  std::optional<QImage> part;
+  int error = 0;
+  const std::optional<qint64> partHeap = HeapPeakOf([&] {
+    try {
+      part = LoadPicturePart(path, tile.width() * 15.0, tile.height() * 15.0).Image();
+    } catch (const RuntimeError& e) {
+      error = e.Number();
+    }
+  });
+  if (part) {
+    EXPECT_TRUE(whole) << "shown, but the whole picture is refused";
+    if (whole) {
+      EXPECT_TRUE(*part == whole->copy(QRect(QPoint(0, 0), tile).intersected(whole->rect())));
+    }
+  } else {
+    EXPECT_FALSE(whole) << "refused, but the whole picture is shown";
+    EXPECT_EQ(error, kErrInvalidPicture);
   }
-  try {
-    const QImage got = LoadPicturePart(path, kTileTwips, kTileTwips).Image();
-    EXPECT_FALSE(want.isNull()) << "shown, but the whole picture is refused";
-    EXPECT_TRUE(got == want);
-  } catch (const RuntimeError& error) {
-    EXPECT_TRUE(want.isNull()) << "refused, but the whole picture is shown";
-    EXPECT_EQ(error.Number(), kErrInvalidPicture);
+  if (wholeHeap && partHeap) {
+    const qint64 allowed = qint64{QImageReader::allocationLimit()} << 20;
+    EXPECT_LE(*partHeap, std::max(*wholeHeap, allowed)) << "the whole decode took " << *wholeHeap << " bytes";
   }
+  return whole.has_value();
 }
 
 TEST(PictureFiles, LargePicturesKeepOnlyWhatTheTileShowsPixelForPixel) {
@@ -48,9 +88,10 @@ TEST(PictureFiles, LargePicturesKeepOnlyWhatTheTileShowsPixelForPixel) {
     EXPECT_EQ(got.format(), want.format());
     EXPECT_EQ(got.size(), want.size());
     EXPECT_TRUE(got == want);
+    ExpectTileAsWhole(path, {30, 110});
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(!TopRowsOfPicture(file, kTilePixels.height()).isEmpty(), f.cut);
+    EXPECT_EQ(PartOfPicture(file, kTilePixels.size()).kind == PicturePart::kPart, f.cut);
   }
 }
 
@@ -113,6 +154,187 @@ TEST(PictureFiles, BitmapHeadersThatDisagreeWithTheirFileShowWhatTheWholeOneShow
     SCOPED_TRACE(c.what);
     const QString path = Written(folder, QStringLiteral("picture.bmp"), c.bytes);
     ExpectTileAsWhole(path);
+  }
+}
+
+QByteArray EncodedAs(const QImage& image, const char* format, bool progressive = false) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, format);
+  writer.setProgressiveScanWrite(progressive);
+  EXPECT_TRUE(writer.write(image)) << format;
+  return bytes;
+}
+
+// A picture of this size and format with a pattern in its top left corner.
+QImage Patterned(QSize size, QImage::Format format) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(qRgb(40, 90, 200));
+  for (int y = 0; y < std::min(size.height(), 120); ++y) {
+    for (int x = 0; x < std::min(size.width(), 120); ++x) image.setPixel(x, y, qRgb(x * 2, y * 2, (x ^ y) & 0xff));
+  }
+  return image.convertToFormat(format);
+}
+
+// The whole decode refuses a picture whose image would take more than Qt's allocation limit,
+// counting at least four bytes a pixel; a tile of it is refused too, exactly from that size on:
+// here a limit of 1 MB, and pictures of just that size and of one row more in each format the
+// decoders make.
+TEST(PictureFiles, TilesAreRefusedExactlyWhereTheWholeDecodeHasNoRoomForThePicture) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const AllocationLimit limit(1);
+  const struct {
+    const char* what;
+    const char* format;
+    QImage::Format decoded;
+    QSize fits;  // one row more does not
+  } cases[] = {
+      {"PNG, RGB", "png", QImage::Format_RGB32, {512, 512}},
+      {"PNG, grey", "png", QImage::Format_Grayscale8, {1024, 256}},
+      {"PNG, 16-bit grey", "png", QImage::Format_Grayscale16, {512, 512}},
+      {"PNG, 16-bit RGBA", "png", QImage::Format_RGBA64, {256, 512}},
+      {"PNG, one bit", "png", QImage::Format_Mono, {1024, 256}},
+      {"BMP, 24-bit", "bmp", QImage::Format_RGB32, {512, 512}},
+      {"BMP, 8-bit palette", "bmp", QImage::Format_Indexed8, {1024, 256}},
+      {"BMP, one bit", "bmp", QImage::Format_Mono, {1024, 256}},
+      {"JPEG", "jpeg", QImage::Format_RGB32, {512, 512}},
+      {"JPEG, grey", "jpeg", QImage::Format_Grayscale8, {1024, 256}},
+  };
+  for (const auto& c : cases) {
+    for (int more : {0, 1}) {
+      SCOPED_TRACE(::testing::Message() << c.what << (more ? ", one row more" : ""));
+      const QSize size = c.fits + QSize(0, more);
+      const QString path = Written(folder, QStringLiteral("picture.bmp"), EncodedAs(Patterned(size, c.decoded), c.format));
+      EXPECT_EQ(ExpectTileAsWhole(path), more == 0);
+    }
+  }
+}
+
+// A few hundred bytes that claim a huge picture cost a tile no more than the whole decode, which
+// refuses them at once: a progressive JPEG of 20000 x 20000 (whose coefficients alone would take
+// 2.4 GB), a PNG of 100000 x 100000 and a BMP of 30000 x 30000.
+TEST(PictureFiles, SmallFilesClaimingHugePicturesCostATileNoMoreThanTheWholeDecode) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  QByteArray jpeg = EncodedAs(Patterned({64, 48}, QImage::Format_RGB32), "jpeg", true);
+  for (qsizetype at = 2; at + 9 < jpeg.size();) {
+    const auto marker = static_cast<unsigned char>(jpeg[at + 1]);
+    if (marker == 0xC2) {  // the progressive frame header: lines and samples per line
+      jpeg.replace(at + 5, 4, QByteArray("\x4e\x20\x4e\x20", 4));
+      break;
+    }
+    at += 2 + (static_cast<unsigned char>(jpeg[at + 2]) << 8 | static_cast<unsigned char>(jpeg[at + 3]));
+  }
+  const QByteArray png = kPngStart + PngHeader(100000, 100000) +
+                         PngChunk("IDAT", Deflated(PngRows(100, 3))) + PngChunk("IEND", {});
+  const BmpKind truecolour{"24-bit", 24, kRgb, 40, 0, false, [](int x, int y) { return x + y; }};
+  QByteArray bmp = BmpFile(truecolour, {30, 30});
+  bmp.replace(18, 8, QByteArray("\x30\x75\0\0\x30\x75\0\0", 8));
+  for (const QByteArray& bytes : {jpeg, png, bmp}) {
+    SCOPED_TRACE(bytes.left(4).toHex().toStdString());
+    EXPECT_LT(bytes.size(), 3000);
+    EXPECT_FALSE(ExpectTileAsWhole(Written(folder, QStringLiteral("huge.bmp"), bytes)));
+  }
+}
+
+// A picture far wider than a tile: the tile keeps only its columns, and takes less heap than the
+// whole decode (which holds every column).
+TEST(PictureFiles, WidePicturesCostATileLessThanTheWholeDecode) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QSize wide(40000, 105);
+  const struct {
+    const char* format;
+    QImage::Format decoded;
+  } cases[] = {{"png", QImage::Format_RGB32}, {"png", QImage::Format_Grayscale16}, {"bmp", QImage::Format_RGB32},
+               {"jpeg", QImage::Format_RGB32}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    const QString path = Written(folder, QStringLiteral("wide.bmp"), EncodedAs(Patterned(wide, c.decoded), c.format));
+    std::optional<qint64> heaps[2];
+    heaps[0] = HeapPeakOf([&] { LoadPicture(path); });
+    heaps[1] = HeapPeakOf([&] { EXPECT_EQ(LoadPicturePart(path, kTileTwips, kTileTwips).Image().size(), QSize(104, 104)); });
+    EXPECT_EQ(heaps[0] && heaps[1], kHeapCounted);
+    if (heaps[0] && heaps[1]) {
+      EXPECT_LT(*heaps[1], *heaps[0]);
+    }
+    ExpectTileAsWhole(path);
+  }
+}
+
+// Faults below the tile that only reading the file to its end finds, and what Qt's PNG reader
+// lets pass there; each check sum is true but where it is the fault.
+TEST(PictureFiles, PngFaultsBelowTheTileRefuseTheTileWhereTheyRefuseTheWholePicture) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  constexpr int kW = 150;
+  constexpr int kH = 130;
+  const QByteArray rows = PngRows(kW, kH);
+  const QByteArray rowsLessOne = rows.left(rows.size() - (1 + 3 * kW));
+  QByteArray badFilter = rows;
+  badFilter[(kH - 2) * (1 + 3 * kW)] = 5;
+  const QByteArray data = Deflated(rows);
+  QByteArray badAdler = data;
+  badAdler[badAdler.size() - 1] = static_cast<char>(badAdler[badAdler.size() - 1] ^ 1);
+  const QByteArray head = kPngStart + PngHeader(kW, kH);
+  const QByteArray end = PngChunk("IEND", {});
+  auto png = [&](const QByteArray& image, const QByteArray& after = {}) {
+    return head + PngChunk("IDAT", image) + after + end;
+  };
+  QByteArray badEndCrc = png(data);
+  badEndCrc[badEndCrc.size() - 1] = 0;
+  const struct {
+    const char* what;
+    QByteArray bytes;
+  } cases[] = {
+      {"sound", png(data)},
+      {"a bad Adler-32", png(badAdler)},
+      {"no Adler-32", png(data.left(data.size() - 4))},
+      {"one row too few", png(Deflated(rowsLessOne))},
+      {"half a row too few", png(Deflated(rows.left(rows.size() - kW)))},
+      {"a row too many", png(Deflated(rows + rows.right(1 + 3 * kW)))},
+      {"a bad filter byte in the last but one row", png(Deflated(badFilter))},
+      {"compressed data after the stream's end", png(data + "junk")},
+      {"IHDR after the image data", png(data, PngHeader(kW, kH))},
+      {"an unknown critical chunk after the image data", png(data, PngChunk("ABCD", "xy"))},
+      {"an unknown ancillary chunk after the image data", png(data, PngChunk("abCD", "xy"))},
+      {"PLTE after the image data", png(data, PngChunk("PLTE", QByteArray(12, '\x40')))},
+      {"a text with a bad check sum after the image data", png(data, PngChunk("tEXt", "a").replace(9, 1, "b"))},
+      {"the image data split around a text", head + PngChunk("IDAT", data.left(200)) + PngChunk("tEXt", "a") +
+                                                 PngChunk("IDAT", data.mid(200)) + end},
+      {"an empty image data chunk after the stream", png(data, PngChunk("IDAT", {}))},
+      {"a bad check sum of IEND", badEndCrc},
+      {"IEND's check sum cut off", png(data).chopped(4)},
+      {"IEND's check sum cut short", png(data).chopped(2)},
+      {"no IEND", head + PngChunk("IDAT", data)},
+  };
+  int shown = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    shown += ExpectTileAsWhole(Written(folder, QStringLiteral("damaged.bmp"), c.bytes));
+  }
+  EXPECT_GT(shown, 3);
+  EXPECT_LT(shown, static_cast<int>(std::size(cases)) - 3);
+}
+
+// The corpus: mutated PNG, BMP and JPEG files (made by picture_fuzz), among them every kind of
+// file on which a tile once disagreed with the whole decode. Each as tiles of three sizes, at
+// Qt's allocation limit and at a limit of 1 MB, which some of them claim more than.
+TEST(PictureFiles, TheCorpusShowsEveryTileExactlyAsTheWholeDecode) {
+  const QDir corpus(QStringLiteral(PICTURE_CORPUS));
+  const QStringList files = corpus.entryList(QDir::Files, QDir::Name);
+  ASSERT_GE(files.size(), 20);
+  for (int megabytes : {QImageReader::allocationLimit(), 1}) {
+    const AllocationLimit limit(megabytes);
+    for (const QString& name : files) {
+      for (const QSize tile : {QSize(104, 104), QSize(1, 1), QSize(30, 110)}) {
+        SCOPED_TRACE(::testing::Message() << name.toStdString() << ", " << tile.width() << " x " << tile.height()
+                                          << ", " << megabytes << " MB");
+        ExpectTileAsWhole(corpus.filePath(name), tile);
+      }
+    }
   }
 }
 

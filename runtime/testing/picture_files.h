@@ -216,7 +216,7 @@ inline std::vector<PictureFile> LargePictureFiles() {
   const BmpKind truecolour{"24-bit", 24, kRgb, 40, 0, false, [](int x, int y) { return x * 7 + y * 3; }};
   files.push_back({"BMP, one row more than a tile", BmpFile(truecolour, {230, 105}), true});
   files.push_back({"BMP, narrower than a tile", BmpFile(truecolour, {60, 300}), true});
-  files.push_back({"BMP, lower than a tile", BmpFile(truecolour, {300, 60}), false});
+  files.push_back({"BMP, lower and wider than a tile", BmpFile(truecolour, {300, 60}), true});
   const struct {
     const char* what;
     QImage::Format format;
@@ -234,7 +234,7 @@ inline std::vector<PictureFile> LargePictureFiles() {
   files.push_back({"PNG, many data chunks", Encoded(NoisyImage({900, 700}, QImage::Format_RGB32, 99), "PNG"), true});
   files.push_back(
       {"PNG, one row more than a tile", Encoded(NoisyImage({200, 105}, QImage::Format_RGB32, 7), "PNG"), true});
-  files.push_back({"PNG, lower than a tile", Encoded(NoisyImage({200, 40}, QImage::Format_RGB32, 8), "PNG"), false});
+  files.push_back({"PNG, lower and wider than a tile", Encoded(NoisyImage({200, 40}, QImage::Format_RGB32, 8), "PNG"), true});
   files.push_back({"JPEG", Encoded(NoisyImage(large, QImage::Format_RGB32, 11), "JPEG", 90), false});
   files.push_back({"JPEG, grey", Encoded(NoisyImage(large, QImage::Format_Grayscale8, 12), "JPEG", 90), false});
   files.push_back({"JPEG, lower than a tile", Encoded(NoisyImage({200, 40}, QImage::Format_RGB32, 13), "JPEG"), false});
