@@ -4,16 +4,15 @@
 #include "runtime/forms/dialogs.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <memory>
@@ -47,7 +46,7 @@ WorkProgress::Now WorkProgress::Get() const {
 
 namespace {
 
-bool underWay = false;
+int underWay = 0;  // RunLongWork calls in progress
 std::chrono::milliseconds delay{1000};
 QPointer<QWidget> shownWindow;
 
@@ -119,14 +118,14 @@ void RunLongWork(QWidget* owner, const QString& doing, const std::function<void(
   // Whatever way this ends, the cursor, the flag and the filter are put back.
   struct Restore {
     Restore() {
-      underWay = true;
+      ++underWay;
       QGuiApplication::setOverrideCursor(Qt::WaitCursor);
       qApp->installEventFilter(&refuser);
     }
     ~Restore() {
       qApp->removeEventFilter(&refuser);
       QGuiApplication::restoreOverrideCursor();
-      underWay = false;
+      --underWay;
     }
     CloseRefuser refuser;
   } restore;
@@ -173,7 +172,7 @@ void RunLongWork(QWidget* owner, const QString& doing, const std::function<void(
   if (failure) std::rethrow_exception(failure);
 }
 
-bool LongWorkUnderWay() { return underWay; }
+bool LongWorkUnderWay() { return underWay > 0; }
 
 std::chrono::milliseconds ProgressWindowDelay() { return delay; }
 void SetProgressWindowDelay(std::chrono::milliseconds newDelay) { delay = newDelay; }
