@@ -31,10 +31,33 @@ Failure TextFailure(TextProblem problem) {
   return Failure::InvalidText;
 }
 
+// Tells how many bytes of a file have gone through the filter it wraps.
+class CountingFilter : public rt::RewriteFilter {
+ public:
+  CountingFilter(rt::RewriteFilter& filter, qint64 size, const std::function<void(qint64, qint64)>& read)
+      : filter_(filter), size_(size), read_(read) {}
+  char* Room(qsizetype size) override { return filter_.Room(size); }
+  std::optional<QByteArrayView> Take(qsizetype count) override {
+    done_ += count;
+    read_(done_, size_);
+    return filter_.Take(count);
+  }
+  std::optional<QByteArrayView> Finish() override { return filter_.Finish(); }
+
+ private:
+  rt::RewriteFilter& filter_;
+  const qint64 size_;
+  qint64 done_ = 0;
+  const std::function<void(qint64, qint64)>& read_;
+};
+
 class OneFile {
  public:
-  OneFile(const QString& path, const FilterOptions& options, bool keepBackup, rt::CodePage codePage)
-      : options_(options), keepBackup_(keepBackup), codePage_(codePage), failure_{path, Failure::CannotRead, {}, {}} {}
+  // `read` hears of the file's size once found, and of the bytes read so far.
+  OneFile(const QString& path, const FilterOptions& options, bool keepBackup, rt::CodePage codePage,
+          const std::function<void(qint64 bytesRead, qint64 size)>& read)
+      : options_(options), keepBackup_(keepBackup), codePage_(codePage), read_(read),
+        failure_{path, Failure::CannotRead, {}, {}} {}
 
   std::optional<FileFailure> Run() {
     // The file a symbolic link names is the one to filter, and its backup goes beside it.
@@ -46,6 +69,7 @@ class OneFile {
     if (::stat(target_.constData(), &st) != 0) return Fail(Failure::CannotRead, FileStatus::Error(errno));
     if (S_ISDIR(st.st_mode)) return Fail(Failure::CannotRead, FileStatus::Error(EISDIR));
     if (!S_ISREG(st.st_mode)) return Fail(Failure::CannotRead, FileStatus::Error(FileStatus::kNotRegularFile));
+    read_(0, st.st_size);
     // The rewrite replaces the file through its folder, which a read-only file would not stop.
     if (::access(target_.constData(), W_OK) != 0) return Fail(Failure::CannotWrite, FileStatus::Error(errno));
     if (keepBackup_) {
@@ -56,9 +80,10 @@ class OneFile {
 
     try {
       StreamFilter filter(options_, codePage_);
+      CountingFilter counted(filter, st.st_size, read_);
       std::optional<rt::PreparedFile> prepared;
       if (const std::optional<rt::RewriteFailure> failed =
-              rt::PrepareRewrite(QFile::decodeName(target_), filter, prepared)) {
+              rt::PrepareRewrite(QFile::decodeName(target_), counted, prepared)) {
         switch (failed->step) {
           case rt::RewriteStep::Read: return Fail(Failure::CannotRead, failed->status);
           case rt::RewriteStep::Write: return Fail(Failure::CannotWrite, failed->status);
@@ -102,6 +127,7 @@ class OneFile {
   const FilterOptions& options_;
   const bool keepBackup_;
   const rt::CodePage codePage_;
+  const std::function<void(qint64, qint64)>& read_;
   FileFailure failure_;
   QByteArray target_;
   QByteArray backup_;
@@ -158,11 +184,17 @@ QString LeftCopiesText(const RunReport& report) {
 
 }  // namespace
 
-RunReport FilterFiles(const QStringList& paths, const FilterOptions& options, bool keepBackup, rt::CodePage codePage) {
+RunReport FilterFiles(const QStringList& paths, const FilterOptions& options, bool keepBackup, rt::CodePage codePage,
+                      const FilterProgress& progress) {
   RunReport report;
   if (options.search.isEmpty()) return report;
-  for (const QString& path : paths) {
-    OneFile file(path, options, keepBackup, codePage);
+  for (qsizetype i = 0; i < paths.size(); ++i) {
+    const QString& path = paths[i];
+    const std::function<void(qint64, qint64)> read = [&](qint64 bytesRead, qint64 size) {
+      if (progress) progress(i, bytesRead, size);
+    };
+    read(0, 0);
+    OneFile file(path, options, keepBackup, codePage, read);
     if (std::optional<FileFailure> failure = file.Run()) {
       report.failures.push_back(std::move(*failure));
     } else {

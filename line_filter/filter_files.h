@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace strikel {
@@ -62,8 +63,12 @@ struct RunReport {
 // that file is left as it is. An empty search text touches no file.
 //   FilterFiles({"/tmp/a.txt"}, {u"ab", u"\r\n"}, true, rt::CodePage::Utf8)
 //     filters /tmp/a.txt and leaves its old bytes in /tmp/a.txt.bak
+// `progress`, where given, hears of each file before anything is done with it (`file` is its
+// index in `paths`, `size` 0 until the file is found) and of its bytes as they are read; it only
+// listens, and the run is the same without it.
+using FilterProgress = std::function<void(qsizetype file, qint64 bytesRead, qint64 size)>;
 RunReport FilterFiles(const QStringList& paths, const FilterOptions& options, bool keepBackup,
-                      rt::CodePage codePage = rt::SystemCodePage());
+                      rt::CodePage codePage = rt::SystemCodePage(), const FilterProgress& progress = {});
 
 // The text of the box that ends a run: "でけた" when every file was done, otherwise the files that
 // were not filtered (at most kListedFailures of them), each with its reason; safety copies that

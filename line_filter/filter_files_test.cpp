@@ -263,6 +263,43 @@ TEST_F(FilterFilesTest, AnEmptySearchTouchesNothing) {
   EXPECT_EQ(Names(), QStringList{"a.txt"});
 }
 
+// The window shows how far a run has got: each file is told before it is opened, then its size
+// and its bytes as they are read, up to the whole file; a file that cannot be read only its turn.
+TEST_F(FilterFilesTest, ProgressTellsEachFileInTurnAndItsBytesUpToItsSize) {
+  QByteArray big;
+  for (int i = 0; big.size() < (3 << 20); ++i) big += (i % 7 ? "keep this line\r\n" : "ab drop it\r\n");
+  const QString a = Write("big.txt", big);
+  const QString b = Write("b.txt", "ab\r\nc");
+  struct Call {
+    qsizetype file;
+    qint64 read, size;
+  };
+  std::vector<Call> calls;
+  const RunReport report = FilterFiles({a, Path("missing.txt"), b}, kAb, false, CodePage::Utf8,
+                                       [&](qsizetype file, qint64 read, qint64 size) { calls.push_back({file, read, size}); });
+  EXPECT_EQ(report.filtered, 2);
+  EXPECT_EQ(Read("b.txt"), "c");
+  std::vector<std::vector<Call>> byFile(3);
+  for (const Call& call : calls) byFile.at(static_cast<std::size_t>(call.file)).push_back(call);
+  // In the order of the drop, each file once it is the next.
+  for (std::size_t i = 1; i < calls.size(); ++i) EXPECT_LE(calls[i - 1].file, calls[i].file);
+  for (const std::vector<Call>& file : byFile) {
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(file.front().read, 0);
+    EXPECT_EQ(file.front().size, 0);
+  }
+  EXPECT_EQ(byFile[1].size(), 1u) << "nothing to read in a missing file";
+  for (std::size_t f : {std::size_t{0}, std::size_t{2}}) {
+    const qint64 size = f == 0 ? big.size() : 5;
+    EXPECT_EQ(byFile[f].back().read, size);
+    for (std::size_t i = 1; i < byFile[f].size(); ++i) {
+      EXPECT_EQ(byFile[f][i].size, size);
+      EXPECT_LE(byFile[f][i - 1].read, byFile[f][i].read);
+    }
+  }
+  EXPECT_GT(byFile[0].size(), 3u) << "a large file is told piece by piece";
+}
+
 TEST(ReportTextTest, SaysDoneOnlyWhenEveryFileWasDone) {
   EXPECT_EQ(ReportText({}, CodePage::Utf8), QStringLiteral("でけた"));
   EXPECT_EQ(ReportText({.filtered = 3}, CodePage::Utf8), QStringLiteral("でけた"));

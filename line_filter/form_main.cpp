@@ -2,7 +2,11 @@
 #include "line_filter/form_main.h"
 
 #include "runtime/forms/dialogs.h"
+#include "runtime/forms/long_work.h"
 #include "line_filter/filter_files.h"
+
+#include <QFileInfo>
+#include <QMainWindow>
 
 namespace strikel {
 
@@ -42,8 +46,9 @@ FormMain::FormMain() : rt::Form(kDesign), opt(*this) {
 
   OnLoad([this] { Form_Load(); });
   opt.OnClick([this](int index) { opt_Click(index); });
-  // Whatever is dragged over the label, the drag source shows its move cursor.
-  Label1->OnOLEDragOver([](rt::DragEvent& drag) { drag.effect = rt::kDropMove; });
+  // Whatever is dragged over the label, the drag source shows its move cursor; while a drop is
+  // being handled, no second one is taken.
+  Label1->OnOLEDragOver([](rt::DragEvent& drag) { drag.effect = rt::LongWorkUnderWay() ? rt::kDropNone : rt::kDropMove; });
   Label1->OnOLEDragDrop([this](const rt::DragEvent& drop) { Label1_OLEDragDrop(drop.data); });
 }
 
@@ -56,11 +61,21 @@ void FormMain::opt_Click(int index) {
 }
 
 void FormMain::Label1_OLEDragDrop(const rt::DropData& data) {
+  if (rt::LongWorkUnderWay()) return;
   const QString search = Text1->Text();
   if (search.isEmpty()) return;  // no file is touched and nothing is said
   const rt::CodePage codePage = rt::SystemCodePage();
+  // A multi-gigabyte file or a slow network share takes a while: the run goes on its own thread
+  // with copies of everything it reads, while the window shows how far it has got.
+  const QStringList paths = data.Files();
+  const FilterOptions options{search, LineBreak, chk2->Value() == 1};
+  const bool keepBackup = chk->Value() == 1;
   const RunReport report =
-      FilterFiles(data.Files(), {search, LineBreak, chk2->Value() == 1}, chk->Value() == 1, codePage);
+      rt::RunLongWork(Window(), QStringLiteral("ファイルを処理しています…"), [=](rt::WorkProgress& progress) {
+        return FilterFiles(paths, options, keepBackup, codePage, [&](qsizetype file, qint64 bytesRead, qint64 size) {
+          progress.Set(file + 1, paths.size(), QFileInfo(paths[file]).fileName(), bytesRead, size);
+        });
+      });
   // Files whose names would not reach the file system as dropped are left alone, and said so.
   const QString refused = rt::RefusedFilesText(data);
   QString text = ReportText(report, codePage);

@@ -2,7 +2,11 @@
 #include "renamer/form_main.h"
 
 #include "runtime/forms/dialogs.h"
+#include "runtime/forms/long_work.h"
 #include "renamer/rename_files.h"
+
+#include <QFileInfo>
+#include <QMainWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -107,16 +111,27 @@ void FormMain::PlaceBoxesInGaps() {
   }
 }
 
-// Whatever is dragged, wherever, the copy cursor shows: the files stay where they are.
-void FormMain::Form_OLEDragOver(int& effect) { effect = rt::kDropCopy; }
+// Whatever is dragged, wherever, the copy cursor shows: the files stay where they are. While a
+// drop is being handled, no second one is taken.
+void FormMain::Form_OLEDragOver(int& effect) { effect = rt::LongWorkUnderWay() ? rt::kDropNone : rt::kDropCopy; }
 
 void FormMain::Form_OLEDragDrop(const rt::DropData& data) {
+  if (rt::LongWorkUnderWay()) return;
   // A piece of text or the like: nothing to rename.
   if (data.Files().isEmpty() && data.Refused().empty()) return;
   const std::optional<RenameSettings> settings = Settings();
   if (!settings) return;
+  // 100,000 files take a while: they are renamed on a thread of their own, with copies of the
+  // settings, while the window shows how far it has got.
+  const QStringList paths = data.Files();
+  const std::vector<FileOutcome> outcomes =
+      rt::RunLongWork(Window(), QStringLiteral("名前を変更しています…"), [&, rules = *settings](rt::WorkProgress& progress) {
+        return RenameFiles(paths, rules, [&](qsizetype index) {
+          progress.Set(index + 1, paths.size(), QFileInfo(paths[index]).fileName());
+        });
+      });
   // Files whose names would not reach the file system as dropped are left alone, and said so.
-  QStringList failures = {FailureMessage(RenameFiles(data.Files(), *settings)), rt::RefusedFilesText(data)};
+  QStringList failures = {FailureMessage(outcomes), rt::RefusedFilesText(data)};
   failures.removeAll(QString());
   if (!failures.isEmpty()) rt::MsgBox(failures.join(u"\n\n"), rt::MsgButtons::Ok, rt::MsgIcon::Exclamation);
 }

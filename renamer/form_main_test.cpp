@@ -2,13 +2,16 @@
 // read the rules from the controls and report what could not be renamed.
 #include "renamer/form_main.h"
 
+#include "runtime/forms/long_work.h"
 #include "runtime/testing/testing.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMainWindow>
+#include <QProgressBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
@@ -21,7 +24,10 @@
 #include "runtime/testing/test_printing.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <vector>
 
 namespace nadelix {
@@ -278,6 +284,64 @@ TEST_F(NadelixWindowTest, ACountBeyondAnyNumberRenamesNothing) {
   const auto& boxes = rt::testing::Boxes().History();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].prompt, "「最後の … 文字を削除」の文字数が大きすぎます。名前は変更しませんでした。");
+}
+
+// Many files are renamed while the window shows how far it has got: the renaming is held at its
+// second file until the test has seen the progress window (shown at once here), and a second drop
+// meanwhile is refused; the box at the end is the same as ever and comes once the progress
+// window and the wait cursor are gone.
+TEST_F(NadelixWindowTest, ALongDropShowsItsProgressAndTakesNoSecondDrop) {
+  Make("1.JPG");
+  const QStringList paths = {Make("IMG_1.JPG"), Make("IMG_2.JPG"), Make("IMG_3.JPG")};
+  const QString other = Make("IMG_4.JPG");
+  form.Check1->SetValue(1);
+  form.Text1->SetText("4");
+  const auto oldDelay = rt::ProgressWindowDelay();
+  rt::SetProgressWindowDelay(std::chrono::milliseconds(0));
+
+  QStringList seen;
+  int bar = -1, secondDragEffect = -1;
+  std::promise<void> release;
+  std::atomic<bool> held{false};
+  rt::SetWorkReportHook([&, go = release.get_future().share()](const rt::WorkProgress::Now& now) {
+    if (now.item != 2 || held.exchange(true)) return;
+    QMetaObject::invokeMethod(qApp, [&] {
+      const QStringList expected = {QStringLiteral("名前を変更しています… (2 / 3)"), QStringLiteral("IMG_2.JPG")};
+      const auto labels = [] {
+        QStringList texts;
+        if (QWidget* window = rt::ProgressWindow())
+          for (QLabel* label : window->findChildren<QLabel*>()) texts << label->text();
+        return texts;
+      };
+      (void)QTest::qWaitFor([&] { return labels() == expected; }, 10000);
+      seen = labels();
+      if (rt::ProgressWindow()) bar = rt::ProgressWindow()->findChild<QProgressBar*>()->value();
+      secondDragEffect = form.DragOver(rt::DropData({other}), rt::DragState::Enter);
+      form.Drop(rt::DropData({other}));
+      release.set_value();
+    }, Qt::QueuedConnection);
+    go.wait();
+  });
+  bool windowAtTheEnd = true, cursorAtTheEnd = true;
+  rt::testing::Boxes().WhileShown([&](const rt::ScriptedDialogs::Shown&) {
+    windowAtTheEnd = rt::ProgressWindow() != nullptr;
+    cursorAtTheEnd = QGuiApplication::overrideCursor() != nullptr;
+  });
+  DropFiles(paths);
+  rt::SetWorkReportHook({});
+  rt::testing::Boxes().WhileShown({});
+  rt::SetProgressWindowDelay(oldDelay);
+
+  EXPECT_EQ(seen, QStringList({QStringLiteral("名前を変更しています… (2 / 3)"), QStringLiteral("IMG_2.JPG")}));
+  EXPECT_EQ(bar, 1000 / 3);
+  EXPECT_EQ(secondDragEffect, rt::kDropNone);
+  EXPECT_THAT(Names(), ElementsAre("1.JPG", "2.JPG", "3.JPG", "IMG_1.JPG", "IMG_4.JPG"));
+  const auto& boxes = rt::testing::Boxes().History();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].prompt, "次の 1 件は名前を変更できませんでした。\n\nIMG_1.JPG → 1.JPG：同じ名前のファイルが既にあります。");
+  EXPECT_FALSE(windowAtTheEnd);
+  EXPECT_FALSE(cursorAtTheEnd);
+  EXPECT_EQ(form.DragOver(rt::DropData({other}), rt::DragState::Enter), rt::kDropCopy);
 }
 
 }  // namespace

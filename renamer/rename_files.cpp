@@ -67,12 +67,15 @@ QString CurrentPath(const QString& path, const QHash<QString, QString>& renamed)
 
 }  // namespace
 
-std::vector<FileOutcome> RenameFiles(const QStringList& paths, const RenameSettings& settings) {
+std::vector<FileOutcome> RenameFiles(const QStringList& paths, const RenameSettings& settings,
+                                     const std::function<void(qsizetype index)>& progress) {
   std::vector<FileOutcome> outcomes;
   outcomes.reserve(paths.size());
   QHash<QString, QString> renamed;  // a path as dropped to where it is now, for the paths that follow
   NameChecker names;
-  for (const QString& dropped : paths) {
+  for (qsizetype index = 0; index < paths.size(); ++index) {
+    const QString& dropped = paths[index];
+    if (progress) progress(index);
     const QString asDropped = WithoutTrailingSeparator(dropped);
     const QString path = CurrentPath(asDropped, renamed);
     const SplitPath split = Split(path);

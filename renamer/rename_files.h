@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace nadelix {
@@ -27,7 +28,10 @@ struct FileOutcome {
 // name. A change of letter case alone is a rename too, also on a file system blind to case.
 //   RenameFiles({"/p/IMG_1.JPG", "/q/IMG_2.JPG"}, {.cutFirst = true, .cutFirstCount = 4})
 //       renames them to /p/1.JPG and /q/2.JPG
-std::vector<FileOutcome> RenameFiles(const QStringList& paths, const RenameSettings& settings);
+// `progress`, where given, hears of each path's index before anything is done with it; it only
+// listens, and the renaming is the same without it.
+std::vector<FileOutcome> RenameFiles(const QStringList& paths, const RenameSettings& settings,
+                                     const std::function<void(qsizetype index)>& progress = {});
 
 // The text of the box that lists the paths that were not renamed and why, one to a line (at most
 // kListedFailures of them, then their number); empty when every path was done.
