@@ -7,16 +7,22 @@
 
 #include <QAbstractTableModel>
 #include <QAccessible>
+#include <QAbstractButton>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QStyleOptionHeader>
+#include <QStyledItemDelegate>
 #include <QTableView>
+#include <QToolTip>
 
 #include <algorithm>
 #include <climits>
@@ -27,14 +33,29 @@ namespace rt {
 
 namespace {
 
-// Numbers line up on the right and words on the left, as in a spreadsheet.
+// A number in the form the programs write them: "12", "-0.5", ".5", "1.79769313486232E+308" (the
+// largest, rounded beyond what a double holds).
 bool LooksLikeNumber(const QString& text) {
-  bool ok = false;
-  text.toDouble(&ok);
-  return ok;
+  static const QRegularExpression kNumber(QStringLiteral("^[-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][-+]?[0-9]+)?$"));
+  return kNumber.match(text).hasMatch();
+}
+
+// The room a cell's text has: the style's text rectangle less the margins it keeps on either side.
+int TextRoom(const QStyleOptionViewItem& option) {
+  const QWidget* widget = option.widget;
+  const QStyle* style = widget ? widget->style() : QApplication::style();
+  const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+  return style->subElementRect(QStyle::SE_ItemViewItemText, &option, widget).width() - 2 * margin;
 }
 
 }  // namespace
+
+QString ShownCellText(const QString& text, const QFontMetrics& metrics, int room) {
+  if (metrics.horizontalAdvance(text) <= room) return text;
+  if (!LooksLikeNumber(text)) return metrics.elidedText(text, Qt::ElideRight, std::max(room, 0));
+  const int hash = std::max(metrics.horizontalAdvance(u'#'), 1);
+  return QString(std::max(room, 0) / hash, u'#');
+}
 
 // ---------------------------------------------------------------------------------------------
 // The model: every cell's text, the fixed ones included, row after row. The view sees only the
@@ -165,11 +186,143 @@ class Grid::Model : public QAbstractTableModel {
 };
 
 // ---------------------------------------------------------------------------------------------
+// The cells as ShownCellText has them, and a cell's whole text as its tooltip wherever the cell
+// shows less of it.
+
+namespace {
+
+class CellDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem shown = option;
+    initStyleOption(&shown, index);
+    shown.text = ShownCellText(shown.text, shown.fontMetrics, TextRoom(shown));
+    shown.textElideMode = Qt::ElideNone;  // cut above, where it may be
+    const QWidget* widget = option.widget;
+    const QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &shown, painter, widget);
+  }
+
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override {
+    if (event->type() != QEvent::ToolTip) return QStyledItemDelegate::helpEvent(event, view, option, index);
+    QStyleOptionViewItem shown = option;
+    initStyleOption(&shown, index);
+    if (ShownCellText(shown.text, shown.fontMetrics, TextRoom(shown)) == shown.text) {
+      QToolTip::hideText();
+      return false;
+    }
+    QToolTip::showText(event->globalPos(), shown.text, view->viewport(), option.rect);
+    return true;
+  }
+};
+
+// Dragging the right edge of the row headers (the fixed column), in the header row or below it,
+// widens them, as dragging a column's edge in the header row widens the column: the row headers
+// have no edge of their own to drag. `widened` hears the new width.
+class RightEdgeDrag : public QObject {
+ public:
+  RightEdgeDrag(QWidget* edgeOf, std::function<void(int)> widened)
+      : QObject(edgeOf), edgeOf_(edgeOf), widened_(std::move(widened)) {
+    edgeOf_->setMouseTracking(true);
+    edgeOf_->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton || !AtEdge(mouse->position().x())) return false;
+        dragging_ = true;
+        return true;
+      }
+      case QEvent::MouseMove: {
+        const int x = qRound(static_cast<QMouseEvent*>(event)->position().x());
+        if (dragging_) {
+          widened_(std::max(x, 1));
+          return true;
+        }
+        if (AtEdge(x))
+          edgeOf_->setCursor(Qt::SplitHCursor);
+        else
+          edgeOf_->unsetCursor();
+        return false;
+      }
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+        if (!dragging_) return false;
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) dragging_ = false;
+        return true;
+      case QEvent::Leave:
+        if (!dragging_) edgeOf_->unsetCursor();
+        return false;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  bool AtEdge(double x) const {
+    const int grip = std::max(edgeOf_->style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, edgeOf_), 2);
+    return x >= edgeOf_->width() - grip && x <= edgeOf_->width();
+  }
+
+  QWidget* edgeOf_;
+  std::function<void(int)> widened_;
+  bool dragging_ = false;
+};
+
+// A header with its section's whole text as a tooltip where the label is cut.
+class Header : public QHeaderView {
+ public:
+  using QHeaderView::QHeaderView;
+
+ protected:
+  bool viewportEvent(QEvent* event) override {
+    if (event->type() != QEvent::ToolTip) return QHeaderView::viewportEvent(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const int section = logicalIndexAt(help->pos());
+    const QString text = section < 0 ? QString() : model()->headerData(section, orientation()).toString();
+    if (!text.isEmpty() && LabelIsCut(section, text))
+      QToolTip::showText(help->globalPos(), text, viewport(), SectionRect(section));
+    else
+      QToolTip::hideText();
+    return true;
+  }
+
+ private:
+  QRect SectionRect(int section) const {
+    const int start = sectionViewportPosition(section), size = sectionSize(section);
+    return orientation() == Qt::Horizontal ? QRect(start, 0, size, height()) : QRect(0, start, width(), size);
+  }
+  bool LabelIsCut(int section, const QString& text) const {
+    QStyleOptionHeader option;
+    initStyleOption(&option);
+    option.rect = SectionRect(section);
+    option.section = section;
+    option.text = text;
+    const QRect label = style()->subElementRect(QStyle::SE_HeaderLabel, &option, this);
+    return fontMetrics().horizontalAdvance(text) > label.width();
+  }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
 // The view: a table view whose corner, where the two headers meet, shows the fixed cell (0, 0).
 
 class Grid::View : public QTableView {
  public:
-  explicit View(QWidget* parent) : QTableView(parent), corner_(new Corner(this)) { InstallAccessibleFactory(); }
+  explicit View(QWidget* parent) : QTableView(parent) {
+    setHorizontalHeader(new Header(Qt::Horizontal, this));
+    setVerticalHeader(new Header(Qt::Vertical, this));
+    setItemDelegate(new CellDelegate(this));
+    corner_ = new Corner(this);
+    InstallAccessibleFactory();
+  }
 
   Grid* grid = nullptr;  // null while the grid is going away
   std::function<QString()> cornerText;
@@ -183,6 +336,8 @@ class Grid::View : public QTableView {
     corner_->raise();
   }
   void UpdateCorner() { corner_->update(); }
+  // After the row headers changed their width: the columns move over at once.
+  void Relayout() { updateGeometries(); }
   QRect CornerRect() const { return corner_->geometry(); }
 
  protected:
@@ -514,6 +669,13 @@ Grid::Grid(ControlHost& host, QWidget* parent, const Design& d)
   QObject::connect(view->horizontalHeader(), &QHeaderView::sectionResized, view, [this](int section, int, int size) {
     if (!syncing_) colWidths_[static_cast<std::size_t>(section + model_->FixedCols())] = TwipsFromPixels(size);
   });
+  const auto widenRowHeaders = [this](int pixels) {
+    if (model_->FixedCols() == 0) return;
+    colWidths_[0] = TwipsFromPixels(pixels);
+    ApplyColWidth(0);
+  };
+  new RightEdgeDrag(view->verticalHeader()->viewport(), widenRowHeaders);
+  if (auto* cornerButton = view->findChild<QAbstractButton*>()) new RightEdgeDrag(cornerButton, widenRowHeaders);
   row_ = std::min(d.fixedRows, d.rows - 1);
   col_ = std::min(d.fixedCols, d.cols - 1);
   Apply(d.colWidths);
@@ -556,9 +718,10 @@ void Grid::ApplyColWidth(int col) {
   View* view = static_cast<View*>(Widget());
   const QScopedValueRollback guard(syncing_, true);  // keeps the twips the program gave
   const int pixels = PixelsFromTwips(colWidths_[static_cast<std::size_t>(col)]);
-  if (col < model_->FixedCols())
+  if (col < model_->FixedCols()) {
     view->verticalHeader()->setFixedWidth(pixels);
-  else
+    view->Relayout();
+  } else
     view->horizontalHeader()->resizeSection(col - model_->FixedCols(), pixels);
 }
 

@@ -9,7 +9,8 @@
 // has at most one of each. Only the program writes texts; the user moves the current cell with the
 // mouse and the arrow keys, selects ranges with Shift and Ctrl, copies the selected cells with
 // Ctrl+C (a tab between cells, a line feed between rows) and may drag a column header's edge to
-// widen the column. Every row has the same height, and only the rows in view are painted, so ten
+// widen the column (the fixed column's right edge likewise). A cell too narrow for its text shows
+// what ShownCellText gives and has the whole text as its tooltip. Every row has the same height, and only the rows in view are painted, so ten
 // thousand rows cost no more to show than ten.
 //
 // Writes are kept and read back at once; the view catches up with them once the handler that made
@@ -24,7 +25,16 @@
 #include <optional>
 #include <vector>
 
+class QFontMetrics;
+
 namespace rt {
+
+// What a cell shows of its text in `room` pixels: the whole text where it fits, otherwise as
+// much of its start as fits before a "…". A number is never cut so, since the first digits of one number
+// are those of many ("1000000…" for 1000000004 and 1000000013 alike): where it does not fit whole,
+// its cell shows a row of "#" instead, as a spreadsheet does, until the column is widened.
+//   ShownCellText("1000000004", metrics, 40)  // "######", as many as fit
+QString ShownCellText(const QString& text, const QFontMetrics& metrics, int room);
 
 class Grid : public Control {
  public:

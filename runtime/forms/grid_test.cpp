@@ -6,15 +6,19 @@
 #include "runtime/forms/form.h"
 #include "runtime/testing/testing.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QMainWindow>
+#include <QPaintEngine>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -350,6 +354,174 @@ TEST_F(GridTest, AScreenReaderReadsEveryCellWithItsHeaders) {
   EXPECT_EQ(table->child(12)->text(QAccessible::Name), "佐藤");
   grid->SetRows(2);
   EXPECT_EQ(table->child(12), nullptr);
+}
+
+// Numbers that a cut at the right would show alike ("1000000…", "-0.6666666…"), and the largest.
+const QString kLongNumbers[] = {"1000000004", "1000000007", "1000000013", "1000000016",
+                                "-0.666666666666667", "-0.666666666666668", "1.79769313486232E+308"};
+
+TEST(ShownCellText, ANumberIsShownWholeOrNotAtAll) {
+  const QFontMetrics metrics(QApplication::font());
+  for (const QString& number : kLongNumbers) {
+    const int whole = metrics.horizontalAdvance(number);
+    for (int room : {whole, whole + 5, whole - 1, whole / 2, metrics.horizontalAdvance(u'#'), 3, 0, -4}) {
+      SCOPED_TRACE(::testing::Message() << number.toStdString() << " in " << room << " px");
+      const QString shown = ShownCellText(number, metrics, room);
+      EXPECT_LE(metrics.horizontalAdvance(shown), std::max(room, 0));
+      if (room >= whole) {
+        EXPECT_EQ(shown, number);
+      } else {
+        // Not a digit of it: no two numbers can look alike.
+        EXPECT_FALSE(shown.contains(QRegularExpression("[0-9]"))) << shown.toStdString();
+        EXPECT_EQ(shown.isEmpty(), room < metrics.horizontalAdvance(u'#'));
+      }
+    }
+  }
+  // A word is cut at its end.
+  const QString word = QStringLiteral("平均との差と偏差値");
+  const int half = metrics.horizontalAdvance(word) / 2;
+  const QString cut = ShownCellText(word, metrics, half);
+  EXPECT_TRUE(cut.endsWith(u'…')) << cut.toStdString();
+  EXPECT_TRUE(word.startsWith(cut.chopped(1)));
+  EXPECT_LE(metrics.horizontalAdvance(cut), half);
+}
+
+// The texts a widget draws and where, as its paint events draw them.
+class DrawnTexts : public QPaintDevice {
+ public:
+  explicit DrawnTexts(QWidget* widget) : size_(widget->size()), dpi_(widget->logicalDpiX()) {
+    widget->render(this, {}, {}, QWidget::DrawChildren);
+  }
+  // The texts drawn with their start inside `rect`.
+  QStringList In(const QRect& rect) const {
+    QStringList texts;
+    for (const auto& [place, text] : engine_.texts) {
+      if (rect.contains(place.toPoint())) texts << text;
+    }
+    return texts;
+  }
+  QPaintEngine* paintEngine() const override { return &engine_; }
+
+ protected:
+  int metric(PaintDeviceMetric metric) const override {
+    switch (metric) {
+      case PdmWidth: return size_.width();
+      case PdmHeight: return size_.height();
+      case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return dpi_;
+      case PdmDepth: return 32;
+      case PdmDevicePixelRatio: return 1;
+      case PdmDevicePixelRatioScaled: return static_cast<int>(devicePixelRatioFScale());
+      default: return QPaintDevice::metric(metric);
+    }
+  }
+
+ private:
+  struct Engine : QPaintEngine {
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState& state) override {
+      if (state.state() & DirtyTransform) transform = state.transform();
+    }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawTextItem(const QPointF& place, const QTextItem& item) override {
+      texts.emplace_back(transform.map(place), item.text());
+    }
+    Type type() const override { return User; }
+    QTransform transform;
+    std::vector<std::pair<QPointF, QString>> texts;
+  };
+  QSize size_;
+  int dpi_;
+  mutable Engine engine_;
+};
+
+// The tooltip the view shows for a point of `widget`, empty if none.
+QString ToolTipAt(QWidget* widget, QPoint point) {
+  QToolTip::hideText();  // it goes once its fading is over
+  if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); })) return QStringLiteral("(the last tooltip stays)");
+  QHelpEvent help(QEvent::ToolTip, point, widget->mapToGlobal(point));
+  QApplication::sendEvent(widget, &help);
+  return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+TEST_F(GridTest, ACellTooNarrowShowsNoFalseNumberAndItsWholeTextIsAtHand) {
+  grid->SetRows(std::size(kLongNumbers) + 1);
+  for (std::size_t i = 0; i < std::size(kLongNumbers); ++i) Write(static_cast<int>(i) + 1, 2, kLongNumbers[i]);
+  Write(1, 1, "12");
+  Write(0, 3, "とても長い見出しの文字列");
+  Write(1, 0, "とても長い名前の文字列");
+  Settle();
+  grid->SetColWidth(2, 600);  // narrower than any of them
+  QTableView* view = View();
+  QWidget* cells = view->viewport();
+
+  // Each long number is drawn as a row of "#" that fills its cell, and has its whole text as its
+  // tooltip; a number that fits has none.
+  const int room = view->columnWidth(1);
+  const DrawnTexts drawn(cells);
+  for (std::size_t i = 0; i < std::size(kLongNumbers); ++i) {
+    const int row = static_cast<int>(i) + 1;
+    SCOPED_TRACE(kLongNumbers[i].toStdString());
+    ASSERT_GT(view->fontMetrics().horizontalAdvance(kLongNumbers[i]), room);
+    const QStringList texts = drawn.In(view->visualRect(Model()->index(row - 1, 1)));
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_FALSE(texts[0].isEmpty());
+    EXPECT_EQ(texts[0], QString(texts[0].size(), u'#'));
+    // One more would not fit between the cell's margins.
+    EXPECT_GT(view->fontMetrics().horizontalAdvance(texts[0] + u'#'), room - 8);
+    EXPECT_EQ(ToolTipAt(cells, view->visualRect(Model()->index(row - 1, 1)).center()), kLongNumbers[i]);
+  }
+  EXPECT_EQ(ToolTipAt(cells, view->visualRect(Model()->index(0, 0)).center()), QString());
+  // So do the headers whose labels are cut.
+  QHeaderView* columns = view->horizontalHeader();
+  const QPoint heading(columns->sectionViewportPosition(2) + columns->sectionSize(2) / 2, columns->height() / 2);
+  EXPECT_EQ(ToolTipAt(columns->viewport(), heading), QStringLiteral("とても長い見出しの文字列"));
+  QHeaderView* rows = view->verticalHeader();
+  EXPECT_EQ(ToolTipAt(rows->viewport(), {rows->width() / 2, rows->sectionViewportPosition(0) + 2}),
+            QStringLiteral("とても長い名前の文字列"));
+
+  // Widened by the user (a double click on its edge fits it), the column shows every number whole.
+  const QPoint edge(columns->sectionViewportPosition(1) + columns->sectionSize(1) - 1, columns->height() / 2);
+  QTest::mouseDClick(columns->viewport(), Qt::LeftButton, {}, edge);
+  Settle();
+  ASSERT_GT(columns->sectionSize(1), room);
+  const DrawnTexts widened(cells);
+  for (std::size_t i = 0; i < std::size(kLongNumbers); ++i) {
+    EXPECT_EQ(widened.In(view->visualRect(Model()->index(static_cast<int>(i), 1))), QStringList{kLongNumbers[i]});
+  }
+  EXPECT_EQ(ToolTipAt(cells, view->visualRect(Model()->index(0, 1)).center()), QString());
+  ToolTipAt(cells, {});
+}
+
+TEST_F(GridTest, TheUserWidensTheRowHeadersByTheirRightEdge) {
+  Settle();
+  QHeaderView* rows = View()->verticalHeader();
+  const int before = rows->width();
+  ASSERT_EQ(before, PixelsFromTwips(900));
+  // Below the header row, and in it, over the corner.
+  QWidget* corner = View()->findChild<QAbstractButton*>();
+  ASSERT_NE(corner, nullptr);
+  int widened = before;
+  for (QWidget* edgeOf : {rows->viewport(), corner}) {
+    SCOPED_TRACE(edgeOf == corner ? "corner" : "row headers");
+    const QPoint edge(edgeOf->width() - 1, edgeOf->height() / 2);
+    QTest::mouseMove(edgeOf, edge);
+    EXPECT_EQ(edgeOf->cursor().shape(), Qt::SplitHCursor);
+    QTest::mousePress(edgeOf, Qt::LeftButton, {}, edge);
+    widened += 40;
+    QMouseEvent move(QEvent::MouseMove, QPointF(widened, edge.y()), edgeOf->mapToGlobal(QPointF(widened, edge.y())),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(edgeOf, &move);
+    QTest::mouseRelease(edgeOf, Qt::LeftButton, {}, QPoint(widened, edge.y()));
+    Settle();
+    EXPECT_EQ(rows->width(), widened);
+    EXPECT_EQ(grid->ColWidth(0), TwipsFromPixels(widened));
+    EXPECT_EQ(View()->horizontalHeader()->x(), rows->x() + widened);  // the columns moved over
+  }
+  // Elsewhere a click stays a click: on the corner it still selects every cell.
+  QTest::mouseClick(corner, Qt::LeftButton, {}, {2, corner->height() / 2});
+  EXPECT_EQ(View()->selectionModel()->selectedIndexes().size(), Model()->rowCount() * Model()->columnCount());
 }
 
 }  // namespace
