@@ -4,7 +4,7 @@
 // and a spread of the others as sample-*, ready to be kept as a corpus.
 //   picture_fuzz FOLDER [COUNT [SEED [SAMPLES]]]      e.g. picture_fuzz /tmp/fuzz 20000 1 40
 //   picture_fuzz --check FILE...                       what each tile and the whole decode make
-// Built on request: cmake --build build --target picture_fuzz
+// Test builds build it (and CTest runs a fixed series); others on request: cmake --build build --target picture_fuzz
 #include "runtime/core/runtime_error.h"
 #include "runtime/forms/picture.h"
 
