@@ -46,11 +46,16 @@ void FormMain::Form_Load() {
   PanelWidth = rt::RoundToInteger<std::int16_t>(picPanel[0].Width());
   PanelHeight = rt::RoundToInteger<std::int16_t>(picPanel[0].Height());
   for (int i = 1; i < kTiles; ++i) picPanel.Load(i);
+  // The files are read in their order, a few side by side (a large one is read to its end to check
+  // it); every tile is as large as the first.
+  QStringList names;
+  for (int i = 0; i < kTiles; ++i) names << TileFileName(i);
+  const std::vector<rt::LoadedPicture> pictures = rt::LoadPictureParts(names, picPanel[0].Width(), picPanel[0].Height());
   std::vector<PictureFailure> failures;
   for (int i = 0; i < kTiles; ++i) {
     const Cell home = Cell::FromNumber(i);
     picPanel[i].Move(PanelWidth * home.column, PanelHeight * home.row);
-    if (const auto failure = LoadTilePicture(i)) failures.push_back(*failure);
+    if (const auto failure = ShowTilePicture(i, pictures[static_cast<std::size_t>(i)])) failures.push_back(*failure);
     picPanel[i].SetAccessibleName(QStringLiteral("タイル %1").arg(i + 1));  // the tile of picture i + 1
     picPanel[i].SetVisible(true);
   }
@@ -64,10 +69,9 @@ void FormMain::Form_Load() {
   FitAndCentre();
 }
 
-std::optional<PictureFailure> FormMain::LoadTilePicture(int tile) {
+std::optional<PictureFailure> FormMain::ShowTilePicture(int tile, const rt::LoadedPicture& picture) {
   try {
-    rt::PictureBox& box = picPanel[tile];
-    box.SetPicture(rt::LoadPicturePart(TileFileName(tile), box.Width(), box.Height()));
+    picPanel[tile].SetPicture(picture.Get());
     return std::nullopt;
   } catch (const rt::RuntimeError& error) {
     const auto reason = error.Number() == rt::kErrFileNotFound ? PictureFailure::Missing : PictureFailure::Unreadable;

@@ -3,6 +3,7 @@
 
 #include "fifteen_puzzle/board.h"
 #include "runtime/forms/form.h"
+#include "runtime/forms/picture.h"
 #include "fifteen_puzzle/tile_pictures.h"
 
 #include <cstdint>
@@ -23,7 +24,7 @@ class FormMain : public rt::Form {
   void Form_Load();
   void picPanel_MouseDown(int index, int button, int shift, double x, double y);
   // Puts the tile's picture in, or says why it could not.
-  std::optional<PictureFailure> LoadTilePicture(int tile);
+  std::optional<PictureFailure> ShowTilePicture(int tile, const rt::LoadedPicture& picture);
   void FitAndCentre();
 };
 

@@ -15,9 +15,11 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace rt {
 
@@ -153,6 +155,28 @@ Picture LoadPicturePart(const QString& path, double width, double height) {
   const QRect kept = shown.intersected(image.rect());
   if (kept != image.rect()) image = image.copy(kept);
   return Picture(image);
+}
+
+std::vector<LoadedPicture> LoadPictureParts(const QStringList& paths, double width, double height) {
+  std::vector<LoadedPicture> loaded(static_cast<std::size_t>(paths.size()));
+  std::atomic<qsizetype> next{0};
+  const auto loadInTurn = [&] {
+    for (qsizetype i = next++; i < paths.size(); i = next++) {
+      LoadedPicture& one = loaded[static_cast<std::size_t>(i)];
+      try {
+        one.picture = LoadPicturePart(paths[i], width, height);
+      } catch (...) {
+        one.failure = std::current_exception();
+      }
+    }
+  };
+  const qsizetype threads = std::min<qsizetype>({std::max(std::thread::hardware_concurrency() / 2, 1u), 4, paths.size()});
+  {
+    std::vector<std::jthread> helpers;
+    for (qsizetype t = 1; t < threads; ++t) helpers.emplace_back(loadInTurn);
+    loadInTurn();
+  }  // every helper has ended here
+  return loaded;
 }
 
 QByteArray BmpFromPicture(const Picture& picture) {

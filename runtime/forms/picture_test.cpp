@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -336,6 +337,41 @@ TEST(PictureFiles, TheCorpusShowsEveryTileExactlyAsTheWholeDecode) {
       }
     }
   }
+}
+
+// Several files at once, read side by side: each gives what LoadPicturePart gives for it, in the
+// order of the names, failures included.
+TEST(PictureFiles, ManyFilesAtOnceGiveWhatEachGivesAlone) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  QStringList paths;
+  for (const PictureFile& f : LargePictureFiles()) {
+    paths << Written(folder, QStringLiteral("%1.bmp").arg(paths.size() + 1), f.bytes);
+  }
+  const QByteArray png = Encoded(NoisyImage({230, 170}, QImage::Format_RGB32, 3), "PNG");
+  paths.insert(3, Written(folder, QStringLiteral("cut.bmp"), png.left(png.size() - 40)));  // rows missing
+  paths.insert(5, folder.filePath(QStringLiteral("missing.bmp")));
+  paths.insert(7, Written(folder, QStringLiteral("text.bmp"), "not a picture"));
+  const std::vector<LoadedPicture> loaded = LoadPictureParts(paths, kTileTwips, kTileTwips);
+  ASSERT_EQ(loaded.size(), static_cast<std::size_t>(paths.size()));
+  for (qsizetype i = 0; i < paths.size(); ++i) {
+    SCOPED_TRACE(QFileInfo(paths[i]).fileName().toStdString());
+    int alone = 0, together = 0;
+    QImage aloneImage, togetherImage;
+    try {
+      aloneImage = LoadPicturePart(paths[i], kTileTwips, kTileTwips).Image();
+    } catch (const RuntimeError& e) {
+      alone = e.Number();
+    }
+    try {
+      togetherImage = loaded[static_cast<std::size_t>(i)].Get().Image();
+    } catch (const RuntimeError& e) {
+      together = e.Number();
+    }
+    EXPECT_EQ(together, alone);
+    EXPECT_TRUE(togetherImage == aloneImage);
+  }
+  EXPECT_TRUE(LoadPictureParts({}, kTileTwips, kTileTwips).empty());
 }
 
 }  // namespace
