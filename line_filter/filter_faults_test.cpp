@@ -84,6 +84,12 @@ class FaultTest : public ::testing::Test {
     return rt::testing::RunWrapped(wrapper, QStringLiteral(STRIKEL_FILTER_TOOL), toolArguments, environment);
   }
 
+  // The files of what follows go in a new folder of this name under the test's own.
+  void WorkIn(const QString& name) {
+    folder_ = base_.filePath(name);
+    QDir().mkpath(folder_);
+  }
+
   QTemporaryDir base_;
   QString folder_ = base_.path();
   QByteArray mounted_;
@@ -109,8 +115,7 @@ TEST_F(FaultTest, FullDiskLeavesTheFileAsItWas) {
 }
 
 TEST_F(FaultTest, ReadOnlyDriveLeavesTheFileAsItWas) {
-  folder_ = base_.filePath("files");
-  QDir().mkpath(folder_);
+  WorkIn("files");
   Write("a.txt", kText);
   std::string why;
   if (!Mount(QFile::encodeName(folder_).constData(), nullptr, MS_BIND, nullptr, why)) GTEST_SKIP() << why;
@@ -267,8 +272,7 @@ TEST_F(FaultTest, KillInTheMiddleLeavesTheOldTextAndNothingForLong) {
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    folder_ = base_.filePath(QString::number(++n));
-    QDir().mkpath(folder_);
+    WorkIn(QString::number(++n));
     const QString path = Write("a.txt", kText);
     const QStringList named = c.namedTemporaries ? QStringList{"--named-temporaries"} : QStringList{};
     QProcess tracer;
@@ -339,8 +343,7 @@ TEST_F(FaultTest, AKillDuringARewriteInPlaceIsNeverSilent) {
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    folder_ = base_.filePath(QString::number(++n));
-    QDir().mkpath(folder_);
+    WorkIn(QString::number(++n));
     const QString path = Write("a.txt", old);
     ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(Path("other.txt")).constData()), 0);
     const rt::testing::ToolRun killed = RunTool(StraceCommand({c.injection}, {path}), {"ab", path});
@@ -393,8 +396,7 @@ TEST_F(FaultTest, AWriteOfAnotherProgramIsNeverLost) {
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    folder_ = base_.filePath(QString::number(++n));
-    QDir().mkpath(folder_);
+    WorkIn(QString::number(++n));
     const QString path = Write("a.txt", kText);
     if (c.secondName) {
       ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(Path("other.txt")).constData()), 0);
@@ -439,8 +441,7 @@ TEST_F(FaultTest, AWriteOfAnotherProgramIsNeverLost) {
 TEST_F(FaultTest, AFolderThatKeepsEveryNameGetsNoLeftovers) {
   if (!Root()) GTEST_SKIP() << "chattr +a needs root";
   const QString cache = base_.filePath("cache");
-  folder_ = base_.filePath("append-only");
-  QDir().mkpath(folder_);
+  WorkIn("append-only");
   const QString path = Write("a.txt", kText);
   if (QProcess::execute("chattr", {"+a", folder_}) != 0) GTEST_SKIP() << "this file system has no chattr +a";
   struct Unlock {
@@ -464,8 +465,7 @@ TEST_F(FaultTest, AFolderThatKeepsEveryNameGetsNoLeftovers) {
   EXPECT_TRUE(QDir(cache + "/japanese-desktop-utilities").isEmpty());
 
   if (const std::string why = StraceMissing(); !why.empty()) GTEST_SKIP() << why;
-  folder_ = base_.filePath("linked");
-  QDir().mkpath(folder_);
+  WorkIn("linked");
   const QString linked = Write("a.txt", kText);
   ASSERT_EQ(::link(QFile::encodeName(linked).constData(), QFile::encodeName(Path("other.txt")).constData()), 0);
   const rt::testing::ToolRun kept = RunTool(StraceCommand({"inject=unlink:error=EIO:when=1"}), {"ab", linked});

@@ -2,22 +2,17 @@
 // drops of real files with the one box that follows them.
 #include "line_filter/form_main.h"
 
-#include "runtime/forms/long_work.h"
+#include "runtime/testing/long_work_probe.h"
 #include "runtime/testing/testing.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
 #include <QMainWindow>
-#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <atomic>
-#include <chrono>
-#include <future>
 
 #include <gtest/gtest.h>
 
@@ -220,51 +215,24 @@ TEST_F(StrikelTest, ALongRunShowsItsProgressAndTakesNoSecondDrop) {
   const QString b = Write("b.txt", "ab\r\nc");
   const QString c = Write("c.txt", "ab\r\nc");
   Type(QStringLiteral("ab"));
-  const auto oldDelay = rt::ProgressWindowDelay();
-  rt::SetProgressWindowDelay(std::chrono::milliseconds(0));
-
-  QStringList seen;
-  int bar = -1, secondDragEffect = -1;
-  std::promise<void> release;
-  std::atomic<bool> held{false};
-  rt::SetWorkReportHook([&, go = release.get_future().share()](const rt::WorkProgress::Now& now) {
-    if (now.amount == 0 || held.exchange(true)) return;  // held once the first file's size is known
-    QMetaObject::invokeMethod(qApp, [&] {
-      const QStringList expected = {QStringLiteral("ファイルを処理しています… (1 / 2)"), QStringLiteral("a.txt")};
-      const auto labels = [] {
-        QStringList texts;
-        if (QWidget* window = rt::ProgressWindow())
-          for (QLabel* label : window->findChildren<QLabel*>()) texts << label->text();
-        return texts;
-      };
-      (void)QTest::qWaitFor([&] { return labels() == expected; }, 10000);
-      seen = labels();
-      if (rt::ProgressWindow()) bar = rt::ProgressWindow()->findChild<QProgressBar*>()->value();
-      secondDragEffect = form.Label1->DragOver(rt::DropData({c}));
-      form.Label1->Drop(rt::DropData({c}));
-      release.set_value();
-    }, Qt::QueuedConnection);
-    go.wait();
-  });
-  bool windowAtTheEnd = true, cursorAtTheEnd = true;
-  rt::testing::Boxes().WhileShown([&](const rt::ScriptedDialogs::Shown&) {
-    windowAtTheEnd = rt::ProgressWindow() != nullptr;
-    cursorAtTheEnd = QGuiApplication::overrideCursor() != nullptr;
+  int secondDragEffect = -1;
+  const QStringList expected = {QStringLiteral("ファイルを処理しています… (1 / 2)"), QStringLiteral("a.txt")};
+  // Held once the first file's size is known.
+  rt::testing::LongWorkProbe probe([](const rt::WorkProgress::Now& now) { return now.amount > 0; }, expected, [&] {
+    secondDragEffect = form.Label1->DragOver(rt::DropData({c}));
+    form.Label1->Drop(rt::DropData({c}));
   });
   form.Label1->Drop(rt::DropData({a, b}));
-  rt::SetWorkReportHook({});
-  rt::testing::Boxes().WhileShown({});
-  rt::SetProgressWindowDelay(oldDelay);
 
-  EXPECT_EQ(seen, QStringList({QStringLiteral("ファイルを処理しています… (1 / 2)"), QStringLiteral("a.txt")}));
-  EXPECT_EQ(bar, 0);
+  EXPECT_EQ(probe.texts, expected);
+  EXPECT_EQ(probe.bar, 0);
   EXPECT_EQ(secondDragEffect, rt::kDropNone);
   EXPECT_EQ(Read("c.txt"), "ab\r\nc") << "the second drop was refused";
   EXPECT_EQ(Read("a.txt"), "xy\r\n");
   EXPECT_EQ(Read("b.txt"), "c");
   EXPECT_EQ(Prompts(), QStringList{"でけた"});
-  EXPECT_FALSE(windowAtTheEnd);
-  EXPECT_FALSE(cursorAtTheEnd);
+  EXPECT_FALSE(probe.windowAtTheEnd);
+  EXPECT_FALSE(probe.cursorAtTheEnd);
   EXPECT_EQ(form.Label1->DragOver(rt::DropData({c})), rt::kDropMove);
 }
 

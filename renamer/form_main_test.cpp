@@ -2,16 +2,14 @@
 // read the rules from the controls and report what could not be renamed.
 #include "renamer/form_main.h"
 
-#include "runtime/forms/long_work.h"
+#include "runtime/testing/long_work_probe.h"
 #include "runtime/testing/testing.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
 #include <QMainWindow>
-#include <QProgressBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
@@ -24,10 +22,7 @@
 #include "runtime/testing/test_printing.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cmath>
-#include <future>
 #include <vector>
 
 namespace nadelix {
@@ -296,51 +291,23 @@ TEST_F(NadelixWindowTest, ALongDropShowsItsProgressAndTakesNoSecondDrop) {
   const QString other = Make("IMG_4.JPG");
   form.Check1->SetValue(1);
   form.Text1->SetText("4");
-  const auto oldDelay = rt::ProgressWindowDelay();
-  rt::SetProgressWindowDelay(std::chrono::milliseconds(0));
-
-  QStringList seen;
-  int bar = -1, secondDragEffect = -1;
-  std::promise<void> release;
-  std::atomic<bool> held{false};
-  rt::SetWorkReportHook([&, go = release.get_future().share()](const rt::WorkProgress::Now& now) {
-    if (now.item != 2 || held.exchange(true)) return;
-    QMetaObject::invokeMethod(qApp, [&] {
-      const QStringList expected = {QStringLiteral("名前を変更しています… (2 / 3)"), QStringLiteral("IMG_2.JPG")};
-      const auto labels = [] {
-        QStringList texts;
-        if (QWidget* window = rt::ProgressWindow())
-          for (QLabel* label : window->findChildren<QLabel*>()) texts << label->text();
-        return texts;
-      };
-      (void)QTest::qWaitFor([&] { return labels() == expected; }, 10000);
-      seen = labels();
-      if (rt::ProgressWindow()) bar = rt::ProgressWindow()->findChild<QProgressBar*>()->value();
-      secondDragEffect = form.DragOver(rt::DropData({other}), rt::DragState::Enter);
-      form.Drop(rt::DropData({other}));
-      release.set_value();
-    }, Qt::QueuedConnection);
-    go.wait();
-  });
-  bool windowAtTheEnd = true, cursorAtTheEnd = true;
-  rt::testing::Boxes().WhileShown([&](const rt::ScriptedDialogs::Shown&) {
-    windowAtTheEnd = rt::ProgressWindow() != nullptr;
-    cursorAtTheEnd = QGuiApplication::overrideCursor() != nullptr;
+  int secondDragEffect = -1;
+  const QStringList expected = {QStringLiteral("名前を変更しています… (2 / 3)"), QStringLiteral("IMG_2.JPG")};
+  rt::testing::LongWorkProbe probe([](const rt::WorkProgress::Now& now) { return now.item == 2; }, expected, [&] {
+    secondDragEffect = form.DragOver(rt::DropData({other}), rt::DragState::Enter);
+    form.Drop(rt::DropData({other}));
   });
   DropFiles(paths);
-  rt::SetWorkReportHook({});
-  rt::testing::Boxes().WhileShown({});
-  rt::SetProgressWindowDelay(oldDelay);
 
-  EXPECT_EQ(seen, QStringList({QStringLiteral("名前を変更しています… (2 / 3)"), QStringLiteral("IMG_2.JPG")}));
-  EXPECT_EQ(bar, 1000 / 3);
+  EXPECT_EQ(probe.texts, expected);
+  EXPECT_EQ(probe.bar, 1000 / 3);
   EXPECT_EQ(secondDragEffect, rt::kDropNone);
   EXPECT_THAT(Names(), ElementsAre("1.JPG", "2.JPG", "3.JPG", "IMG_1.JPG", "IMG_4.JPG"));
   const auto& boxes = rt::testing::Boxes().History();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].prompt, "次の 1 件は名前を変更できませんでした。\n\nIMG_1.JPG → 1.JPG：同じ名前のファイルが既にあります。");
-  EXPECT_FALSE(windowAtTheEnd);
-  EXPECT_FALSE(cursorAtTheEnd);
+  EXPECT_FALSE(probe.windowAtTheEnd);
+  EXPECT_FALSE(probe.cursorAtTheEnd);
   EXPECT_EQ(form.DragOver(rt::DropData({other}), rt::DragState::Enter), rt::kDropCopy);
 }
 

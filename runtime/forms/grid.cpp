@@ -196,10 +196,8 @@ class CellDelegate : public QStyledItemDelegate {
   using QStyledItemDelegate::QStyledItemDelegate;
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QStyleOptionViewItem shown = option;
-    initStyleOption(&shown, index);
-    shown.text = ShownCellText(shown.text, shown.fontMetrics, TextRoom(shown));
-    shown.textElideMode = Qt::ElideNone;  // cut above, where it may be
+    QStyleOptionViewItem shown = Shown(option, index);
+    shown.textElideMode = Qt::ElideNone;  // cut in Shown, where it may be
     const QWidget* widget = option.widget;
     const QStyle* style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &shown, painter, widget);
@@ -208,14 +206,22 @@ class CellDelegate : public QStyledItemDelegate {
   bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                  const QModelIndex& index) override {
     if (event->type() != QEvent::ToolTip) return QStyledItemDelegate::helpEvent(event, view, option, index);
-    QStyleOptionViewItem shown = option;
-    initStyleOption(&shown, index);
-    if (ShownCellText(shown.text, shown.fontMetrics, TextRoom(shown)) == shown.text) {
+    const QString whole = index.data().toString();
+    if (Shown(option, index).text == whole) {
       QToolTip::hideText();
       return false;
     }
-    QToolTip::showText(event->globalPos(), shown.text, view->viewport(), option.rect);
+    QToolTip::showText(event->globalPos(), whole, view->viewport(), option.rect);
     return true;
+  }
+
+ private:
+  // The cell's look with the text it shows.
+  QStyleOptionViewItem Shown(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyleOptionViewItem shown = option;
+    initStyleOption(&shown, index);
+    shown.text = ShownCellText(shown.text, shown.fontMetrics, TextRoom(shown));
+    return shown;
   }
 };
 

@@ -505,14 +505,17 @@ TEST_F(GridTest, TheUserWidensTheRowHeadersByTheirRightEdge) {
   int widened = before;
   for (QWidget* edgeOf : {rows->viewport(), corner}) {
     SCOPED_TRACE(edgeOf == corner ? "corner" : "row headers");
+    // The moves are sent as the mouse sends them: a test cannot place the pointer on every platform.
+    const auto moveTo = [edgeOf](QPoint to, Qt::MouseButtons held) {
+      QMouseEvent move(QEvent::MouseMove, to, edgeOf->mapToGlobal(QPointF(to)), Qt::NoButton, held, {});
+      QApplication::sendEvent(edgeOf, &move);
+    };
     const QPoint edge(edgeOf->width() - 1, edgeOf->height() / 2);
-    QTest::mouseMove(edgeOf, edge);
+    moveTo(edge, Qt::NoButton);
     EXPECT_EQ(edgeOf->cursor().shape(), Qt::SplitHCursor);
     QTest::mousePress(edgeOf, Qt::LeftButton, {}, edge);
     widened += 40;
-    QMouseEvent move(QEvent::MouseMove, QPointF(widened, edge.y()), edgeOf->mapToGlobal(QPointF(widened, edge.y())),
-                     Qt::NoButton, Qt::LeftButton, {});
-    QApplication::sendEvent(edgeOf, &move);
+    moveTo({widened, edge.y()}, Qt::LeftButton);
     QTest::mouseRelease(edgeOf, Qt::LeftButton, {}, QPoint(widened, edge.y()));
     Settle();
     EXPECT_EQ(rows->width(), widened);

@@ -3,11 +3,11 @@
 #include "runtime/forms/long_work.h"
 
 #include "runtime/core/runtime_error.h"
+#include "runtime/testing/long_work_probe.h"
 #include "runtime/testing/testing.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QLabel>
 #include <QProgressBar>
 #include <QTest>
 #include <QTimer>
@@ -22,20 +22,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct DelayScope {
-  explicit DelayScope(std::chrono::milliseconds delay) : old(ProgressWindowDelay()) { SetProgressWindowDelay(delay); }
-  ~DelayScope() { SetProgressWindowDelay(old); }
-  std::chrono::milliseconds old;
-};
+using rt::testing::ProgressDelay;
+using rt::testing::ProgressWindowTexts;
 
 bool WaitCursorShown() {
   return QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
-}
-
-QStringList Labels(QWidget* window) {
-  QStringList texts;
-  for (QLabel* label : window->findChildren<QLabel*>()) texts << label->text();
-  return texts;
 }
 
 // The work waits for `release`; the test looks at the windows meanwhile, from their own thread.
@@ -55,7 +46,7 @@ class LongWorkTest : public ::testing::Test {
 };
 
 TEST_F(LongWorkTest, ShortWorkShowsTheWaitCursorAndNoWindowWhileTheWindowsAreServed) {
-  const DelayScope hours(10h);
+  const ProgressDelay hours(10h);
   bool cursorDuring = false, windowDuring = true, served = false, underWayDuring = false;
   WhileTheWorkWaits([&] {
     cursorDuring = WaitCursorShown();
@@ -79,17 +70,17 @@ TEST_F(LongWorkTest, ShortWorkShowsTheWaitCursorAndNoWindowWhileTheWindowsAreSer
 }
 
 TEST_F(LongWorkTest, LongWorkShowsWhatIsDoneInAModalWindowThatOnlyItsEndCloses) {
-  const DelayScope none(0ms);
+  const ProgressDelay none(0ms);
   QStringList texts;
   int bar = -1;
   bool modal = false, buttons = true, survivesEscape = false, cursorDuring = false;
   QString title;
   WhileTheWorkWaits([&] {
     const QStringList expected = {QStringLiteral("ファイルを処理しています… (3 / 120)"), QStringLiteral("b.txt")};
-    (void)QTest::qWaitFor([&] { return ProgressWindow() && Labels(ProgressWindow()) == expected; }, 10000);
+    (void)QTest::qWaitFor([&] { return ProgressWindowTexts() == expected; }, 10000);
     QWidget* window = ProgressWindow();
     if (!window) return;
-    texts = Labels(window);
+    texts = ProgressWindowTexts();
     bar = window->findChild<QProgressBar*>()->value();
     title = window->windowTitle();
     modal = window->isModal() && window->isVisible();
@@ -115,7 +106,7 @@ TEST_F(LongWorkTest, LongWorkShowsWhatIsDoneInAModalWindowThatOnlyItsEndCloses) 
 }
 
 TEST_F(LongWorkTest, AFailingWorkPutsEverythingBackAndFailsHere) {
-  const DelayScope none(0ms);
+  const ProgressDelay none(0ms);
   bool shown = false;
   WhileTheWorkWaits([&] { shown = QTest::qWaitFor([] { return ProgressWindow() != nullptr; }, 10000); });
   EXPECT_THROW(RunLongWork(&owner, QStringLiteral("処理しています…"),
