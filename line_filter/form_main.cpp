@@ -46,9 +46,8 @@ FormMain::FormMain() : rt::Form(kDesign), opt(*this) {
 
   OnLoad([this] { Form_Load(); });
   opt.OnClick([this](int index) { opt_Click(index); });
-  // Whatever is dragged over the label, the drag source shows its move cursor; while a drop is
-  // being handled, no second one is taken.
-  Label1->OnOLEDragOver([](rt::DragEvent& drag) { drag.effect = rt::LongWorkUnderWay() ? rt::kDropNone : rt::kDropMove; });
+  // Whatever is dragged over the label, the drag source shows its move cursor.
+  Label1->OnOLEDragOver([](rt::DragEvent& drag) { drag.effect = rt::kDropMove; });
   Label1->OnOLEDragDrop([this](const rt::DragEvent& drop) { Label1_OLEDragDrop(drop.data); });
 }
 
@@ -61,7 +60,6 @@ void FormMain::opt_Click(int index) {
 }
 
 void FormMain::Label1_OLEDragDrop(const rt::DropData& data) {
-  if (rt::LongWorkUnderWay()) return;
   const QString search = Text1->Text();
   if (search.isEmpty()) return;  // no file is touched and nothing is said
   const rt::CodePage codePage = rt::SystemCodePage();

@@ -111,12 +111,10 @@ void FormMain::PlaceBoxesInGaps() {
   }
 }
 
-// Whatever is dragged, wherever, the copy cursor shows: the files stay where they are. While a
-// drop is being handled, no second one is taken.
-void FormMain::Form_OLEDragOver(int& effect) { effect = rt::LongWorkUnderWay() ? rt::kDropNone : rt::kDropCopy; }
+// Whatever is dragged, wherever, the copy cursor shows: the files stay where they are.
+void FormMain::Form_OLEDragOver(int& effect) { effect = rt::kDropCopy; }
 
 void FormMain::Form_OLEDragDrop(const rt::DropData& data) {
-  if (rt::LongWorkUnderWay()) return;
   // A piece of text or the like: nothing to rename.
   if (data.Files().isEmpty() && data.Refused().empty()) return;
   const std::optional<RenameSettings> settings = Settings();

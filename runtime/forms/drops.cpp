@@ -4,6 +4,7 @@
 #include "runtime/forms/application.h"
 #include "runtime/forms/controls.h"
 #include "runtime/forms/internal/qt_glue.h"
+#include "runtime/forms/long_work.h"
 
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
@@ -220,7 +221,11 @@ DropSite::~DropSite() = default;
 
 int DropSite::DragOver(const DropData& data, DragState state, double x, double y) {
   DragEvent drag{.data = data, .button = lastButton_, .shift = lastShift_, .x = x, .y = y, .state = state};
-  if (dragOver_) dragOver_(drag);
+  // While a drop's long work runs, no window takes another drop, and no handler runs for it.
+  if (LongWorkUnderWay())
+    drag.effect = kDropNone;
+  else if (dragOver_)
+    dragOver_(drag);
   lastEffect_ = state == DragState::Leave ? kDropNone : drag.effect;
   return drag.effect;
 }
@@ -228,7 +233,7 @@ int DropSite::DragOver(const DropData& data, DragState state, double x, double y
 void DropSite::Drop(const DropData& data, double x, double y) {
   const DragEvent drop{.data = data, .button = lastButton_, .shift = lastShift_, .x = x, .y = y, .effect = lastEffect_};
   lastEffect_ = kDropNone;
-  if (dragDrop_) dragDrop_(drop);
+  if (dragDrop_ && !LongWorkUnderWay()) dragDrop_(drop);
 }
 
 void DropSite::AttachDropSite(QWidget* widget) {

@@ -1,5 +1,6 @@
 // Tests of drops of files onto windows and labels, through Qt's own drag events.
 #include "runtime/forms/form.h"
+#include "runtime/forms/long_work.h"
 #include "runtime/testing/testing.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <optional>
 #include <ostream>
 
@@ -120,6 +122,34 @@ TEST(DropsTest, WithoutAnEffectNothingIsDropped) {
   EXPECT_EQ(form.DragOver(DropData()), kDropNone);
   form.Drop(DropData({"/tmp/a.txt"}));
   EXPECT_TRUE(dropped);
+}
+
+// While a drop's long work runs, every drop site refuses drags and drops without running its
+// handlers; once it has ended they take them again.
+TEST(DropsTest, NoDropIsTakenWhileALongWorkRuns) {
+  DropForm form;
+  int overs = 0, drops = 0;
+  form.OnOLEDragOver([&](DragEvent& drag) {
+    ++overs;
+    drag.effect = kDropCopy;
+  });
+  form.OnOLEDragDrop([&](const DragEvent&) { ++drops; });
+  int effectDuring = -1;
+  RunLongWork(form.Client(), QStringLiteral("処理しています…"), [&](WorkProgress&) {
+    std::promise<void> looked;
+    QMetaObject::invokeMethod(qApp, [&] {
+      effectDuring = form.DragOver(DropData({"/tmp/a.txt"}));
+      form.Drop(DropData({"/tmp/a.txt"}));
+      looked.set_value();
+    }, Qt::QueuedConnection);
+    looked.get_future().wait();
+  });
+  EXPECT_EQ(effectDuring, kDropNone);
+  EXPECT_EQ(overs, 0);
+  EXPECT_EQ(drops, 0);
+  EXPECT_EQ(form.DragOver(DropData({"/tmp/a.txt"})), kDropCopy);
+  form.Drop(DropData({"/tmp/a.txt"}));
+  EXPECT_EQ(drops, 1);
 }
 
 // A refusal's reason, by its kind, for the table below.

@@ -47,8 +47,7 @@ class WorkProgress {
 // the line "`doing` (3 / 120)", the item's name and a bar. The window has no cancel button (a
 // work half done is not what the user asked for) and cannot be closed; it is gone, and the
 // cursor is restored, before this returns. Work that ends sooner shows no window at all. Closing
-// a window meanwhile is refused, and a window asked to take a drop should refuse it while
-// LongWorkUnderWay().
+// a window meanwhile is refused, and so is a drop on any window (its drag shows no drop).
 //   const Report report = RunLongWork(Window(), u"ファイルを処理しています…",
 //                                     [&](WorkProgress& progress) { return Work(paths, progress); });
 void RunLongWork(QWidget* owner, const QString& doing, const std::function<void(WorkProgress&)>& work);
