@@ -43,8 +43,6 @@ using internal::PictureWidget;
 using internal::QtFont;
 using internal::ShiftFromModifiers;
 
-int PixelsFromTwips(double twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
-double TwipsFromPixels(int pixels) { return pixels * kTwipsPerPixel; }
 
 namespace {
 

@@ -6,6 +6,7 @@
 // escapes a handler started by the user is reported in a message box instead of ending the program.
 #pragma once
 
+#include "runtime/core/units.h"
 #include "runtime/forms/drops.h"
 #include "runtime/forms/picture.h"
 
@@ -39,26 +40,6 @@ class ClickLabel;
 class PictureWidget;
 }  // namespace internal
 
-constexpr double kTwipsPerPixel = 15.0;
-
-// Twips to the nearest whole pixel, and back.
-int PixelsFromTwips(double twips);
-double TwipsFromPixels(int pixels);
-
-struct Rect {
-  double left = 0;
-  double top = 0;
-  double width = 0;
-  double height = 0;
-  bool operator==(const Rect&) const = default;
-};
-
-// A stretch from left to right, in twips.
-struct Span {
-  double left = 0;
-  double right = 0;
-};
-
 // A font as the designs name it; the runtime maps the Windows Japanese faces to the Japanese
 // fonts of this system.
 struct FontSpec {
@@ -72,11 +53,6 @@ struct FontSpec {
 
 enum class Align { Left, Right, Center };
 enum class ScrollBars { None, Horizontal, Vertical, Both };
-
-// Shift state of key and mouse events: a sum of these.
-enum ShiftMask : int { kShiftMask = 1, kCtrlMask = 2, kAltMask = 4 };
-// Mouse buttons of MouseDown.
-enum MouseButton : int { kLeftButton = 1, kRightButton = 2, kMiddleButton = 4 };
 
 using Handler = std::function<void()>;
 using KeyHandler = std::function<void(int keyCode, int shift)>;

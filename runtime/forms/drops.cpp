@@ -1,8 +1,8 @@
 // Drops of files: Qt's drag events turned into the drag-over and drop events of a window or label.
 #include "runtime/forms/drops.h"
 
+#include "runtime/core/units.h"
 #include "runtime/forms/application.h"
-#include "runtime/forms/controls.h"
 #include "runtime/forms/internal/qt_glue.h"
 #include "runtime/forms/long_work.h"
 

@@ -2,9 +2,9 @@
 // as a Windows BMP file that never replaces one.
 #include "runtime/forms/picture.h"
 
-#include "runtime/forms/controls.h"
 #include "runtime/forms/picture_rows.h"
 #include "runtime/core/runtime_error.h"
+#include "runtime/core/units.h"
 
 #include <QBuffer>
 #include <QFile>
