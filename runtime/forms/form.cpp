@@ -117,11 +117,13 @@ Form::Form(const FormDesign& design)
   filter_ = std::make_unique<FormFilter>(*this, client_);
   client_->installEventFilter(filter_.get());
   qApp->installEventFilter(filter_.get());
-  events_.AddForm(*this);
+  events_.AddWindow({.id = this,
+                     .deliverKeyReleases = [this] { DeliverKeyReleases(); },
+                     .isOpen = [this] { return IsLoaded() && IsVisible(); }});
 }
 
 Form::~Form() {
-  events_.RemoveForm(*this);
+  events_.RemoveWindow(this);
   filter_.reset();
   while (!controls_.empty()) controls_.pop_back();  // later controls first: a frame outlives what it holds
   menus_.clear();
@@ -407,10 +409,7 @@ bool Form::HandleClose() {
   }
   if (modalLoop_) modalLoop_->quit();
   // The program ends when its last window has gone (and no modal showing waits for one).
-  bool anyLeft = false;
-  for (Form* f : events_.Forms()) {
-    if (f != this && f->IsLoaded() && f->IsVisible()) anyLeft = true;
-  }
+  const bool anyLeft = events_.AnyOpenBesides(this);
   // Only a running main loop may be told to end: exit() without one would make every later
   // event loop (a modal window, a message box) return at once.
   if (!anyLeft && !modalLoop_ && Application::Running()) QCoreApplication::exit(0);

@@ -637,7 +637,7 @@ void Grid::View::InstallAccessibleFactory() {
 // Grid
 
 Grid::Grid(ControlHost& host, QWidget* parent, const Design& d)
-    : Control(host, new View(parent), internal::CommonOf(d)), rowHeight_(d.rowHeight), colWidth_(d.colWidth) {
+    : Control(host, new View(parent), Common::Of(d)), rowHeight_(d.rowHeight), colWidth_(d.colWidth) {
   if (d.rows < 1 || d.cols < 1 || d.fixedRows < 0 || d.fixedRows > 1 || d.fixedCols < 0 || d.fixedCols > 1 ||
       d.fixedRows > d.rows || d.fixedCols > d.cols || d.rowHeight < 0 || d.colWidth < 0) {
     throw RuntimeError(kErrInvalidProperty);

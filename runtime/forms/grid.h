@@ -17,7 +17,7 @@
 // them has returned, so rewriting every cell of a long table costs only the writes themselves.
 #pragma once
 
-#include "runtime/forms/controls.h"
+#include "runtime/forms/controls/control.h"
 
 #include <QString>
 
