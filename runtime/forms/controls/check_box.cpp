@@ -14,9 +14,22 @@
 
 namespace rt {
 
+namespace {
+
+// The whole of the box's rectangle takes the click, as on the desktop the designs come from; Qt's
+// own takes it only on the mark and the caption's text.
+class WholeCheckBox : public QCheckBox {
+ public:
+  using QCheckBox::QCheckBox;
+
+ protected:
+  bool hitButton(const QPoint& at) const override { return rect().contains(at); }
+};
+
+}  // namespace
 
 CheckBox::CheckBox(ControlHost& host, QWidget* parent, const Design& d)
-    : Control(host, new QCheckBox(parent), Common::Of(d)),
+    : Control(host, new WholeCheckBox(parent), Common::Of(d)),
       box_(static_cast<QCheckBox*>(Widget())),
       caption_(d.caption),
       value_(d.value) {

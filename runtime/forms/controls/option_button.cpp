@@ -8,9 +8,21 @@
 
 namespace rt {
 
+namespace {
+
+// The whole of the button's rectangle takes the click, as a check box's does (check_box.cpp).
+class WholeOptionButton : public QRadioButton {
+ public:
+  using QRadioButton::QRadioButton;
+
+ protected:
+  bool hitButton(const QPoint& at) const override { return rect().contains(at); }
+};
+
+}  // namespace
 
 OptionButton::OptionButton(ControlHost& host, QWidget* parent, const Design& d)
-    : Control(host, new QRadioButton(parent), Common::Of(d)),
+    : Control(host, new WholeOptionButton(parent), Common::Of(d)),
       button_(static_cast<QRadioButton*>(Widget())),
       caption_(d.caption) {
   button_->setText(caption_);
