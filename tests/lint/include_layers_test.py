@@ -19,7 +19,7 @@ PROGRAMS = "<the programs' folders>"
 # folder ends in "/"; "all but A B" is every file outside the folders A and B.
 RULES = [
     ("runtime/core/", ["runtime/forms/", "runtime/platform/", "runtime/picture/"],
-     "the core is the lowest layer: it includes no other runtime folder"),
+     "the core is the lowest layer: it includes no layer above it"),
     ("runtime/platform/", ["runtime/forms/", "runtime/picture/"],
      "the platform layer answers the form engine and stands below it"),
     ("runtime/picture/", ["runtime/forms/"],
