@@ -1,6 +1,6 @@
 // The grid control over a QTableView: the texts in a small model of its own, the fixed row and
 // column as the view's headers.
-#include "runtime/forms/grid.h"
+#include "runtime/forms/controls/grid.h"
 
 #include "runtime/forms/internal/qt_glue.h"
 #include "runtime/core/runtime_error.h"

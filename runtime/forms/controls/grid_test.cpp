@@ -1,7 +1,7 @@
 // Tests of the grid control, headless: cells written through Row, Col and Text, the counts and
 // their limits, the fixed row and column as the view's headers, the view following the current
 // cell, the user's moves, copying and the row heights.
-#include "runtime/forms/grid.h"
+#include "runtime/forms/controls/grid.h"
 
 #include "runtime/forms/form.h"
 #include "runtime/testing/testing.h"
