@@ -150,15 +150,25 @@ ClipboardCopies::ClipboardCopies() {
 
 ClipboardCopies::~ClipboardCopies() = default;
 
-quint64 ClipboardCopies::Copy() { return watch_ ? watch_->copies->Copy() : ChangeCounter(); }
+// Copies the compositor's data control does not see (sway bridges an X11 program's copy to its
+// Wayland clients only while an X11 window has the focus) are taken from Qt's own clipboard, under
+// numbers of their own.
+constexpr quint64 kQtCopy = quint64(1) << 63;
+
+bool ClipboardCopies::FromQt() {
+  return !watch_ || (PictureTypeOf(watch_->copies->Types()).isEmpty() &&
+                     platform::Current().ClipboardMayOfferAgain() && ClipboardTestBitmap() != ClipboardBitmap::Absent);
+}
+
+quint64 ClipboardCopies::Copy() { return FromQt() ? kQtCopy | ChangeCounter() : watch_->copies->Copy(); }
 
 ClipboardBitmap ClipboardCopies::TestBitmap() {
-  if (!watch_) return ClipboardTestBitmap();
+  if (FromQt()) return ClipboardTestBitmap();
   return PictureTypeOf(watch_->copies->Types()).isEmpty() ? ClipboardBitmap::Absent : ClipboardBitmap::Present;
 }
 
 void ClipboardCopies::ReadPicture(quint64 copy, std::function<void(const Picture&)> done) {
-  if (!watch_) return done(ClipboardGetPicture());
+  if (!watch_ || (copy & kQtCopy)) return done(ClipboardGetPicture());
   const QString type = PictureTypeOf(watch_->copies->Types());
   watch_->copies->Read(copy, type, kPictureTimeoutMs, [done = std::move(done)](std::optional<QByteArray> bytes) {
     const QImage image = bytes ? QImage::fromData(*bytes) : QImage();
@@ -167,7 +177,7 @@ void ClipboardCopies::ReadPicture(quint64 copy, std::function<void(const Picture
 }
 
 ClipboardClearing ClipboardCopies::Clear(quint64 copy) {
-  if (watch_) {
+  if (watch_ && !(copy & kQtCopy)) {
     switch (watch_->copies->Clear(copy)) {
       case platform::CopyClearing::Cleared:
         // A copy of an X11 program stays with it under XWayland when the compositor's clipboard
@@ -178,7 +188,7 @@ ClipboardClearing ClipboardCopies::Clear(quint64 copy) {
       case platform::CopyClearing::Kept: return ClipboardClearing::Kept;
     }
   }
-  if (ChangeCounter() != copy) return ClipboardClearing::Newer;
+  if ((kQtCopy | ChangeCounter()) != (kQtCopy | copy)) return ClipboardClearing::Newer;
   return ClipboardClear() ? ClipboardClearing::Cleared : ClipboardClearing::Kept;
 }
 

@@ -80,6 +80,8 @@ class ClipboardCopies {
   ClipboardClearing Clear(quint64 copy);
 
  private:
+  bool FromQt();
+
   struct Watch;
   std::unique_ptr<Watch> watch_;  // the platform's watch over every copy; none: Qt's clipboard
 };
