@@ -3,6 +3,7 @@
 // and the clipboard as Qt reports it.
 #include "runtime/platform/platform.h"
 
+#include "runtime/platform/wayland/data_control.h"
 #include "runtime/platform/wayland/wayland.h"
 #include "runtime/platform/x11/x11.h"
 
@@ -50,6 +51,8 @@ std::unique_ptr<WindowSystem> Choose() {
 }
 
 }  // namespace
+
+std::unique_ptr<CopyWatch> WatchCopies() { return DataControlClipboard::Connect(); }
 
 const WindowSystem& Current() {
   // Chosen again for a new application object (tests make several), whose platform may differ.
