@@ -8,7 +8,7 @@
 
 #include "runtime/core/units.h"
 #include "runtime/forms/drops.h"
-#include "runtime/forms/picture.h"
+#include "runtime/picture/picture.h"
 
 #include <QString>
 

@@ -6,7 +6,7 @@
 //   picture_fuzz --check FILE...                       what each tile and the whole decode make
 // Test builds build it (and CTest runs a fixed series); others on request: cmake --build build --target picture_fuzz
 #include "runtime/core/runtime_error.h"
-#include "runtime/forms/picture.h"
+#include "runtime/picture/picture_parts.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -2,7 +2,7 @@
 // by row, and a pixel depends on no pixel below it or to its right (a PNG filter looks only at the
 // pixels left of it and above), so a file with the same headers, a smaller size and only those
 // pixels' data decodes to exactly those pixels.
-#include "runtime/forms/picture_rows.h"
+#include "runtime/picture/picture_rows.h"
 
 #include <QIODevice>
 

@@ -1,12 +1,13 @@
 // The picture units against Qt's whole decode: a picture far larger than a tile keeps only what the
 // tile shows, pixel for pixel, and a damaged one is refused exactly where the whole one is.
-#include "runtime/forms/picture.h"
-#include "runtime/forms/picture_rows.h"
+#include "runtime/picture/picture.h"
+#include "runtime/picture/picture_parts.h"
+#include "runtime/picture/picture_rows.h"
 
 #include "runtime/core/runtime_error.h"
+#include "runtime/picture/picture_heap.h"
+#include "runtime/picture/picture_png.h"
 #include "runtime/testing/picture_files.h"
-#include "runtime/testing/picture_heap.h"
-#include "runtime/testing/picture_png.h"
 
 #include <QDir>
 #include <QFile>
