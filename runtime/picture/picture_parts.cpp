@@ -8,6 +8,7 @@
 #include "runtime/picture/picture_rows.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 namespace rt {
@@ -34,6 +36,26 @@ QImage Decoded(QImageReader& reader) {
   QImage image = reader.read();
   if (image.isNull()) throw RuntimeError(kErrInvalidPicture);
   return image;
+}
+
+// The top left `kept` part of the image, with what says how its pixels show (palette, colour
+// space, resolution) but without the texts of the file (PNG text chunks, JPEG comments), which
+// QImage::copy keeps: a picture of a few pixels may carry megabytes of them, and a tile holds its
+// pixels for as long as it is shown.
+QImage PixelsOnly(const QImage& image, QRect kept) {
+  if (kept == image.rect() && image.textKeys().isEmpty()) return image;
+  QImage pixels(kept.size(), image.format());
+  if (pixels.isNull()) return {};
+  // The part starts at the top left corner: each of its rows is the start of the image's row.
+  const auto rowBytes = static_cast<std::size_t>(pixels.bytesPerLine());
+  for (int y = 0; y < pixels.height(); ++y) std::memcpy(pixels.scanLine(y), image.constScanLine(y), rowBytes);
+  pixels.setColorTable(image.colorTable());
+  pixels.setColorSpace(image.colorSpace());
+  pixels.setDotsPerMeterX(image.dotsPerMeterX());
+  pixels.setDotsPerMeterY(image.dotsPerMeterY());
+  pixels.setOffset(image.offset());
+  pixels.setDevicePixelRatio(image.devicePixelRatio());
+  return pixels;
 }
 
 }  // namespace
@@ -88,9 +110,7 @@ Picture LoadPicturePart(const QString& path, double width, double height) {
   // The part's decoder made an image of the same kind as the whole one would be: the whole
   // picture gets room for its size in that format, or none.
   if (size.isValid() && !WithinAllocationLimit(size, image.format())) throw RuntimeError(kErrInvalidPicture);
-  const QRect kept = shown.intersected(image.rect());
-  if (kept != image.rect()) image = image.copy(kept);
-  return Picture(image);
+  return Picture(PixelsOnly(image, shown.intersected(image.rect())));
 }
 
 std::vector<LoadedPicture> LoadPictureParts(const QStringList& paths, double width, double height) {

@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -42,10 +43,14 @@ class AllocationLimit {
   int before_;
 };
 
+// What a tile may keep beyond its pixels: the image's own record and its palette.
+constexpr qint64 kTileRecordBytes = 4096;
+
 // A tile of the file at `path` is shown exactly where the whole picture is, with its pixels, and
 // refused as an invalid picture exactly where the whole one is refused. At its peak it holds no
-// more heap than the whole decode did, or than the whole decode would have been allowed (where
-// AddressSanitizer counts it). Gives whether the whole picture was shown.
+// more heap than the whole decode did, or than the whole decode would have been allowed, and it
+// keeps its pixels and nothing of the file's texts (where AddressSanitizer counts it). Gives
+// whether the whole picture was shown.
 bool ExpectTileAsWhole(const QString& path, QSize tile = kTilePixels.size()) {
   std::optional<QImage> whole;
   const std::optional<qint64> wholeHeap = HeapPeakOf([&] {
@@ -56,7 +61,7 @@ bool ExpectTileAsWhole(const QString& path, QSize tile = kTilePixels.size()) {
   });
   std::optional<QImage> part;
   int error = 0;
-  const std::optional<qint64> partHeap = HeapPeakOf([&] {
+  const std::optional<HeapUse> partHeap = HeapUseOf([&] {
     try {
       part = LoadPicturePart(path, tile.width() * 15.0, tile.height() * 15.0).Image();
     } catch (const RuntimeError& e) {
@@ -68,13 +73,17 @@ bool ExpectTileAsWhole(const QString& path, QSize tile = kTilePixels.size()) {
     if (whole) {
       EXPECT_TRUE(*part == whole->copy(QRect(QPoint(0, 0), tile).intersected(whole->rect())));
     }
+    EXPECT_TRUE(part->textKeys().isEmpty()) << part->textKeys().join(u' ').toStdString();
+    if (partHeap) {
+      EXPECT_LE(partHeap->kept, part->sizeInBytes() + kTileRecordBytes) << "for pixels of " << part->sizeInBytes() << " bytes";
+    }
   } else {
     EXPECT_FALSE(whole) << "refused, but the whole picture is shown";
     EXPECT_EQ(error, kErrInvalidPicture);
   }
   if (wholeHeap && partHeap) {
     const qint64 allowed = qint64{QImageReader::allocationLimit()} << 20;
-    EXPECT_LE(*partHeap, std::max(*wholeHeap, allowed)) << "the whole decode took " << *wholeHeap << " bytes";
+    EXPECT_LE(partHeap->peak, std::max(*wholeHeap, allowed)) << "the whole decode took " << *wholeHeap << " bytes";
   }
   return whole.has_value();
 }
@@ -238,6 +247,41 @@ TEST(PictureFiles, SmallFilesClaimingHugePicturesCostATileNoMoreThanTheWholeDeco
     SCOPED_TRACE(bytes.left(4).toHex().toStdString());
     EXPECT_LT(bytes.size(), 3000);
     EXPECT_FALSE(ExpectTileAsWhole(Written(folder, QStringLiteral("huge.bmp"), bytes)));
+  }
+}
+
+// A picture's texts (PNG text chunks, JPEG comments) stay with the file: fifteen tiles of a small
+// PNG with a text of many megabytes must not hold that text fifteen times over. Texts before the
+// image data that a part of the file keeps, so many there that the whole decoder reads the file,
+// after the image data, compressed, and in a picture no larger than a tile.
+TEST(PictureFiles, TilesKeepTheirPixelsAndNoneOfThePicturesTexts) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QByteArray text = QByteArray("Comment") + '\0' + QByteArray(1 << 20, 'x');
+  const QByteArray head = kPngStart + PngHeader(300, 260);
+  const QByteArray data = PngChunk("IDAT", Deflated(PngRows(300, 260)));
+  const QByteArray end = PngChunk("IEND", {});
+  QByteArray manyTexts;
+  for (char i = '0'; i <= '9'; ++i) manyTexts += PngChunk("tEXt", i + text);
+  QImage small = Patterned({60, 50}, QImage::Format_RGB32);
+  small.setText(QStringLiteral("Comment"), QString(1 << 20, u'x'));
+  QImage large = Patterned({300, 260}, QImage::Format_RGB32);
+  for (int i = 0; i < 20; ++i) large.setText(QStringLiteral("Comment%1").arg(i), QString(60000, u'x'));
+  const struct {
+    const char* what;
+    QByteArray bytes;
+  } cases[] = {
+      {"PNG, a text of 1 MB before the image data", head + PngChunk("tEXt", text) + data + end},
+      {"PNG, 10 MB of texts before the image data", head + manyTexts + data + end},
+      {"PNG, a compressed text after the image data", head + data + PngChunk("zTXt", "Comment" + QByteArray(2, '\0') + Deflated(text.mid(8))) + end},
+      {"PNG smaller than a tile", EncodedAs(small, "png")},
+      {"JPEG, comments", EncodedAs(large, "jpeg")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = Written(folder, QStringLiteral("picture.bmp"), c.bytes);
+    EXPECT_FALSE(LoadPicture(path).Image().textKeys().isEmpty());
+    EXPECT_TRUE(ExpectTileAsWhole(path));
   }
 }
 
