@@ -250,7 +250,9 @@ PicturePart BmpPart(QIODevice& file, QSize shown) {
   // offset; where that offset lies inside them, the copy below would cut them short, so such a
   // file is left to the whole decoder.
   std::uint64_t tablesEnd = 14 + std::uint64_t{infoSize};
-  if (infoSize == 40 && compression == 3) tablesEnd += 12;  // the three masks after the header
+  // The three masks after the header: the whole decoder reads them after the 40-byte header and
+  // after OS/2 2.x's of 64 bytes; the newer headers hold them.
+  if ((infoSize == 40 || infoSize == 64) && compression == 3) tablesEnd += 12;
   if (bits <= 8) {
     const std::uint64_t used = infoSize == 12 ? 0 : LittleEndian(front, 46, 4);
     tablesEnd += (used != 0 ? used : std::uint64_t{1} << bits) * (infoSize == 12 ? 3 : 4);

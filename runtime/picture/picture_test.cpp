@@ -151,6 +151,9 @@ TEST(PictureFiles, BitmapHeadersThatDisagreeWithTheirFileShowWhatTheWholeOneShow
   const QSize large(230, 170);
   const QByteArray palette8 = BmpFile(kind("8-bit palette"), large);
   const QByteArray masks16 = BmpFile(kind("16-bit 5-6-5"), large);
+  // An OS/2 2.x header of 64 bytes with bit fields, the pixels right after it: the whole decoder
+  // reads three masks after it, as after the 40-byte header, from the pixels.
+  const QByteArray os2 = masks16.left(14 + 40) + QByteArray(24, '\0') + masks16.mid(14 + 40 + 12);
   const struct {
     const char* what;
     QByteArray bytes;
@@ -160,6 +163,7 @@ TEST(PictureFiles, BitmapHeadersThatDisagreeWithTheirFileShowWhatTheWholeOneShow
       {"pixels that start inside the palette", with(palette8, 10, 14 + 40 + 512)},
       {"pixels that start at the palette's last entry", with(palette8, 10, 14 + 40 + 1020)},
       {"pixels that start inside the bit masks", with(masks16, 10, 14 + 40 + 4)},
+      {"an OS/2 2.x header with bit fields and no room for them", with(with(with(os2, 2, os2.size()), 10, 14 + 64), 14, 64)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
