@@ -18,11 +18,18 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <semaphore>
 #include <thread>
 
 namespace rt {
 
 namespace {
+
+// Of the files LoadPictureParts reads side by side, how many may be decoded whole at once (or
+// read with more than a little besides their image data).
+constexpr std::ptrdiff_t kWholeDecodesAtOnce = 4;
+constexpr qint64 kLittleBesideImageData = 1 << 20;
 
 // The pixels a box of this many twips shows at most: a part pixel counts whole.
 int PixelsShown(double twips) {
@@ -58,11 +65,30 @@ QImage PixelsOnly(const QImage& image, QRect kept) {
   return pixels;
 }
 
-}  // namespace
+// While it lives, one of the places for decodes that hold a whole picture (or a JPEG's
+// coefficients), where LoadPictureParts limits them; of the files read side by side, only so many
+// take that much memory at once.
+class WholeDecodePlace {
+ public:
+  explicit WholeDecodePlace(std::counting_semaphore<>* places) : places_(places) {
+    if (places_ != nullptr) places_->acquire();
+  }
+  ~WholeDecodePlace() {
+    if (places_ != nullptr) places_->release();
+  }
+  WholeDecodePlace(const WholeDecodePlace&) = delete;
+  WholeDecodePlace& operator=(const WholeDecodePlace&) = delete;
 
-Picture LoadPicturePart(const QString& path, double width, double height) {
+ private:
+  std::counting_semaphore<>* places_;
+};
+
+// LoadPicturePart, its whole decodes each taking one of `places` first where it is given.
+Picture PartOfFile(const QString& path, double width, double height, std::counting_semaphore<>* places) {
   if (!QFileInfo(path).isFile()) throw RuntimeError(kErrFileNotFound);
   const QRect shown(0, 0, PixelsShown(width), PixelsShown(height));
+  // Before the image, so that the place is given back only once the image is freed.
+  std::optional<WholeDecodePlace> place;
   QImage image;
   QFile file(path);
   QByteArray format;
@@ -70,6 +96,9 @@ Picture LoadPicturePart(const QString& path, double width, double height) {
   QImage::Format decoded = QImage::Format_Invalid;
   bool transformed = false;
   if (file.open(QIODevice::ReadOnly)) {
+    // libpng holds every text and colour profile it reads, in Qt's header reader too, and they
+    // may take far more than a tile's rows.
+    if (PngBytesBesideImageData(file) > kLittleBesideImageData) place.emplace(places);
     // Only the header, and its reader gone before the picture is read.
     QImageReader header(&file);
     header.setDecideFormatFromContent(true);
@@ -82,7 +111,9 @@ Picture LoadPicturePart(const QString& path, double width, double height) {
   if (size.isValid() && !WithinAllocationLimit(size, decoded)) throw RuntimeError(kErrInvalidPicture);
   const bool larger = size.isValid() && !shown.isEmpty() && !shown.contains(QRect(QPoint(0, 0), size));
   PicturePart part;
-  if (larger && (format == "png" || format == "bmp") && file.seek(0)) part = PartOfPicture(file, shown.size());
+  if (larger && (format == "png" || format == "bmp") && file.seek(0)) {
+    part = PartOfPicture(file, shown.size());
+  }
   if (part.kind == PicturePart::kRefused) throw RuntimeError(kErrInvalidPicture);
   if (part.kind == PicturePart::kPart) {
     QBuffer buffer(&part.file);
@@ -94,6 +125,7 @@ Picture LoadPicturePart(const QString& path, double width, double height) {
     // of its size, which decodes every block's coefficients (and so meets every fault the whole
     // decode meets) but makes only an eighth of the pixels in each direction.
     file.close();
+    if (!place) place.emplace(places);
     {
       QImageReader check(path);
       check.setScaledSize(QSize(std::max(1, size.width() / 8), std::max(1, size.height() / 8)));
@@ -104,6 +136,7 @@ Picture LoadPicturePart(const QString& path, double width, double height) {
     image = Decoded(reader);
   } else {
     file.close();
+    if (!place) place.emplace(places);
     QImageReader reader(path);
     image = WholeImage(reader);
   }
@@ -113,20 +146,28 @@ Picture LoadPicturePart(const QString& path, double width, double height) {
   return Picture(PixelsOnly(image, shown.intersected(image.rect())));
 }
 
+}  // namespace
+
+Picture LoadPicturePart(const QString& path, double width, double height) {
+  return PartOfFile(path, width, height, nullptr);
+}
+
 std::vector<LoadedPicture> LoadPictureParts(const QStringList& paths, double width, double height) {
   std::vector<LoadedPicture> loaded(static_cast<std::size_t>(paths.size()));
+  std::counting_semaphore<> places(kWholeDecodesAtOnce);
   std::atomic<qsizetype> next{0};
   const auto loadInTurn = [&] {
     for (qsizetype i = next++; i < paths.size(); i = next++) {
       LoadedPicture& one = loaded[static_cast<std::size_t>(i)];
       try {
-        one.picture = LoadPicturePart(paths[i], width, height);
+        one.picture = PartOfFile(paths[i], width, height, &places);
       } catch (...) {
         one.failure = std::current_exception();
       }
     }
   };
-  const qsizetype threads = std::min<qsizetype>({std::max(std::thread::hardware_concurrency() / 2, 1u), 4, paths.size()});
+  // A PNG read by rows or a BMP read for its tile's rows holds little: one thread a processor.
+  const qsizetype threads = std::min<qsizetype>(std::max(std::thread::hardware_concurrency(), 1u), paths.size());
   {
     std::vector<std::jthread> helpers;
     for (qsizetype t = 1; t < threads; ++t) helpers.emplace_back(loadInTurn);

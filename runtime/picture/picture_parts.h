@@ -33,10 +33,12 @@ struct LoadedPicture {
 };
 
 // LoadPicturePart for each of `paths`, for boxes of `width` x `height` twips, the results in the
-// order of the paths. The files are taken in that order by up to four threads side by side
-// (half the processors), since a large PNG or JPEG is read to its end to check it: fifteen PNGs
-// of 5700 x 5700 pixels take about a quarter of the time they take one after another. Each file
-// takes the memory LoadPicturePart takes for it, so at most that of four files is held at once.
+// order of the paths. The files are taken in that order by one thread a processor, since a large
+// PNG or JPEG is read to its end to check it: fifteen PNGs of 5700 x 5700 pixels take about what
+// one takes alone. A PNG read by its rows or a BMP read for the box's rows holds little; of the
+// files that take more (a JPEG, a picture decoded whole, a PNG with more than a megabyte of texts
+// or colour profiles), at most four are read at once, so at most the memory LoadPicturePart
+// takes for four such files is held at once.
 //   const auto tiles = LoadPictureParts({"1.bmp", "2.bmp"}, 1560, 1560);
 //   box.SetPicture(tiles[0].Get());  // raises kErrFileNotFound if 1.bmp is missing
 std::vector<LoadedPicture> LoadPictureParts(const QStringList& paths, double width, double height);

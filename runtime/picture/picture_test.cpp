@@ -423,5 +423,34 @@ TEST(PictureFiles, ManyFilesAtOnceGiveWhatEachGivesAlone) {
   EXPECT_TRUE(LoadPictureParts({}, kTileTwips, kTileTwips).empty());
 }
 
+// However many processors read files side by side, only four at once take the memory of a whole
+// decode: bitmaps that are run-length coded (decoded whole) and PNGs with megabytes of texts
+// (which libpng holds as it reads them), sixteen of each.
+TEST(PictureFiles, ManyFilesAtOnceHoldAtMostFourWholeDecodes) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const BmpKind rle{"8-bit run-length coded", 8, kRle8, 40, 256, false, [](int x, int y) { return (x + y) % 256; }};
+  const QByteArray texts = PngChunk("tEXt", QByteArray("Comment") + '\0' + QByteArray(4 << 20, 'x'));
+  const struct {
+    const char* what;
+    QByteArray bytes;
+  } cases[] = {
+      {"run-length coded bitmaps", BmpFile(rle, {250, 8000})},
+      {"PNGs with texts", kPngStart + PngHeader(300, 260) + texts + PngChunk("IDAT", Deflated(PngRows(300, 260))) + PngChunk("IEND", {})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QStringList paths;
+    for (int i = 1; i <= 16; ++i) paths << Written(folder, QStringLiteral("%1.bmp").arg(i), c.bytes);
+    const std::optional<qint64> one = HeapPeakOf([&] { LoadPicturePart(paths[0], kTileTwips, kTileTwips); });
+    std::vector<LoadedPicture> loaded;
+    const std::optional<qint64> all = HeapPeakOf([&] { loaded = LoadPictureParts(paths, kTileTwips, kTileTwips); });
+    for (const LoadedPicture& l : loaded) EXPECT_FALSE(l.Get().IsEmpty());
+    if (one && all) {
+      EXPECT_LE(*all, 4 * *one + (1 << 20)) << "one file took " << *one << " bytes";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rt
