@@ -3,7 +3,7 @@
 
 #include "fifteen_puzzle/board.h"
 #include "runtime/forms/form.h"
-#include "runtime/forms/picture.h"
+#include "runtime/picture/picture_parts.h"
 #include "fifteen_puzzle/tile_pictures.h"
 
 #include <cstdint>
