@@ -377,6 +377,76 @@ TEST_F(FaultTest, AKillDuringARewriteInPlaceIsNeverSilent) {
   }
 }
 
+// A text of several pieces, with the search text in one line of 100, and what the filter makes of it.
+QByteArray LargeText() {
+  QByteArray old;
+  for (int i = 0; old.size() < 3 * 1024 * 1024; ++i) old += i % 100 == 0 ? "ab\r\n" : "keep this line\r\n";
+  return old;
+}
+
+// The safety copy that a killed rewrite in place left belongs to the file that its record names by
+// its whole name, device and inode, though its own name keeps only the first 200 bytes of the
+// file's: another file whose name begins with the same bytes, and whose text is the copy's, is
+// filtered without taking the copy for its own and removing it.
+TEST_F(FaultTest, ASafetyCopyBelongsOnlyToTheFileItsRecordNames) {
+  if (const std::string why = StraceMissing(); !why.empty()) GTEST_SKIP() << why;
+  const QByteArray old = LargeText();
+  const QString common = QString(66, u'あ') + QStringLiteral("xx");  // 200 bytes in UTF-8
+  const QString b = Write(common + QStringLiteral("-b.txt"), old);
+  ASSERT_EQ(::link(QFile::encodeName(b).constData(), QFile::encodeName(Path("other.txt")).constData()), 0);
+  const rt::testing::ToolRun killed =
+      RunTool(StraceCommand({"inject=pwrite64:error=EIO:signal=KILL:when=2"}, {b}), {"ab", b});
+  ASSERT_EQ(killed.exitCode, -1) << killed.output.toStdString();
+  const QStringList copies = Names().filter(QStringLiteral(".original-"));
+  ASSERT_EQ(copies.size(), 1) << Names().join(' ').toStdString();
+
+  const QString a = Write(common + QStringLiteral("-a.txt"), old);
+  const rt::testing::ToolRun other = RunTool({}, {"ab", a});
+  EXPECT_EQ(other.output.trimmed(), QStringLiteral("でけた"));
+  EXPECT_EQ(Names().filter(QStringLiteral(".original-")), copies);
+  EXPECT_EQ(Read(copies[0]), old);
+  const rt::testing::ToolRun again = RunTool({}, {"ab", b});
+  EXPECT_TRUE(again.output.contains(QStringLiteral("前回の書き換えが途中で終わっています。書き換える前の内容は ") +
+                                    Path(copies[0])))
+      << again.output.toStdString();
+}
+
+// On a drive without extended attributes (here ramfs as the cache folder), the record of a safety
+// copy in the cache folder is a small file beside it, synced before the text is overwritten: after
+// a kill the next run still finds the copy and names it, instead of taking the half-written file
+// for a whole one.
+TEST_F(FaultTest, ACopyInTheCacheOfADriveWithoutAttributesIsFoundAfterAKill) {
+  if (const std::string why = StraceMissing(); !why.empty()) GTEST_SKIP() << why;
+  std::string why;
+  if (!Mount("ramfs", "ramfs", 0, nullptr, why)) GTEST_SKIP() << why;
+  const QString cache = QFile::decodeName(mounted_);
+  WorkIn("append-only");
+  const QByteArray old = LargeText();
+  const QString path = Write("a.txt", old);
+  if (QProcess::execute("chattr", {"+a", folder_}) != 0) GTEST_SKIP() << "this file system has no chattr +a";
+  struct Unlock {
+    QString folder;
+    ~Unlock() { QProcess::execute("chattr", {"-a", folder}); }
+  } unlock{folder_};
+  const rt::testing::ToolRun killed =
+      RunTool(StraceCommand({"inject=pwrite64:error=EIO:signal=KILL:when=2"}, {path}), {"ab", path}, cache);
+  ASSERT_EQ(killed.exitCode, -1) << killed.output.toStdString();
+  const QString copies = cache + QStringLiteral("/japanese-desktop-utilities");
+  const QStringList left = QDir(copies).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+  ASSERT_EQ(left.size(), 2) << left.join(' ').toStdString();
+  EXPECT_EQ(left[1], left[0] + QStringLiteral(".record"));
+  const QByteArray halfWritten = Read("a.txt");
+  ASSERT_NE(halfWritten, old);
+  for (int run = 0; run < 2; ++run) {
+    const rt::testing::ToolRun again = RunTool({}, {"ab", path}, cache);
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_TRUE(again.output.contains(QStringLiteral("前回の書き換えが途中で終わっています。書き換える前の内容は ") +
+                                      copies + u'/' + left[0]))
+        << again.output.toStdString();
+    EXPECT_EQ(Read("a.txt"), halfWritten);
+  }
+}
+
 // A line that another program adds to the file while it is being filtered is never lost: the file
 // stays as that program left it, and the report says why. The run is stopped once the new text
 // (or the safety copy of a rewrite in place) is on disk, the line is added, and the run goes on.

@@ -495,60 +495,109 @@ bool SameContents(int a, int b) {
   return true;
 }
 
-// What a safety copy records of the rewrite in place it was made for, as an extended attribute:
-// the file it holds the old contents of, and the size and digest of the new contents that go over
-// them, so that a later run knows whether the file was rewritten whole. A drive without extended
-// attributes keeps no record; its copies are known to be spent only when the file still holds
-// exactly their contents.
+// A digest of the new contents as they are on disk: read through a descriptor of its own, since
+// some drives (Debian 12's fusefat) give zeros to a read through the one that wrote the data.
+QByteArray DigestOfWritten(int fd) {
+  const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+  FileDescriptor fresh(::open(self.constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  return DigestOf(fresh.Get() >= 0 ? fresh.Get() : fd);
+}
+
+// What a safety copy records of the rewrite in place it was made for: the file it holds the old
+// contents of (its full name, device and inode), and the size and digest of the new contents that
+// go over them, so that a later run knows whether the file was rewritten whole. Kept as an
+// extended attribute of the copy, or, on a drive without them (an NFSv3 home, tmpfs before Linux
+// 6.6, ramfs), in a small file beside it, ".record" after the copy's name.
+//   "2 DEVICE INODE SIZE DIGEST NAME-IN-HEX"    (version 1 had no name)
 constexpr char kRecordAttribute[] = "user.japanese-desktop-utilities.rewrite";
+constexpr char kRecordFileSuffix[] = ".record";
 constexpr char kOriginalMarker[] = ".original-";
+constexpr qsizetype kLongestRecord = 1024;
 
 struct RewriteRecord {
   dev_t device = 0;
   ino_t inode = 0;
   off_t size = 0;
   QByteArray digest;
+  QByteArray name;  // empty in a record of version 1
 };
 
-void Record(int copyFd, const struct stat& original, int newContents) {
-  struct stat st;
-  if (::fstat(newContents, &st) != 0) return;
-  const QByteArray digest = DigestOf(newContents);
-  if (digest.isEmpty()) return;
-  const QByteArray record = "1 " + QByteArray::number(qulonglong(original.st_dev)) + ' ' +
-                            QByteArray::number(qulonglong(original.st_ino)) + ' ' +
-                            QByteArray::number(qlonglong(st.st_size)) + ' ' + digest;
-  ::fsetxattr(copyFd, kRecordAttribute, record.constData(), static_cast<size_t>(record.size()), 0);
+QByteArray RecordText(const struct stat& original, const QByteArray& name, off_t size, const QByteArray& digest) {
+  return "2 " + QByteArray::number(qulonglong(original.st_dev)) + ' ' + QByteArray::number(qulonglong(original.st_ino)) +
+         ' ' + QByteArray::number(qlonglong(size)) + ' ' + digest + ' ' + name.toHex();
 }
 
-std::optional<RewriteRecord> RecordOf(int copyFd) {
-  char value[256];
-  const ssize_t size = ::fgetxattr(copyFd, kRecordAttribute, value, sizeof value);
-  if (size <= 0) return std::nullopt;
-  const QList<QByteArray> fields = QByteArray(value, size).split(' ');
-  if (fields.size() != 5 || fields[0] != "1") return std::nullopt;
+std::optional<RewriteRecord> ParseRecord(const QByteArray& text) {
+  const QList<QByteArray> fields = text.split(' ');
+  const bool one = fields.size() == 5 && fields[0] == "1", two = fields.size() == 6 && fields[0] == "2";
+  if (!one && !two) return std::nullopt;
   bool ok[3] = {};
   RewriteRecord record{static_cast<dev_t>(fields[1].toULongLong(&ok[0])),
                        static_cast<ino_t>(fields[2].toULongLong(&ok[1])),
-                       static_cast<off_t>(fields[3].toLongLong(&ok[2])), fields[4]};
-  if (!ok[0] || !ok[1] || !ok[2]) return std::nullopt;
+                       static_cast<off_t>(fields[3].toLongLong(&ok[2])), fields[4],
+                       two ? QByteArray::fromHex(fields[5]) : QByteArray()};
+  if (!ok[0] || !ok[1] || !ok[2] || (two && record.name.isEmpty())) return std::nullopt;
   return record;
 }
 
+// Gives the copy `copyFd`, named `copyPath`, its record, synced. Returns 0 or the errno.
+int Record(int copyFd, const QByteArray& copyPath, const QByteArray& record) {
+  if (::fsetxattr(copyFd, kRecordAttribute, record.constData(), static_cast<size_t>(record.size()), 0) == 0) {
+    return ::fsync(copyFd) == 0 ? 0 : errno;
+  }
+  const QByteArray path = copyPath + kRecordFileSuffix;
+  FileDescriptor fd(::open(path.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
+  if (fd.Get() < 0) return errno;
+  int error = WriteAll(fd.Get(), record);
+  if (!error && ::fsync(fd.Get()) != 0) error = errno;
+  if (!error) error = fd.Close();
+  if (error) {
+    ::unlink(path.constData());
+    return error;
+  }
+  SyncFolder(FolderOf(copyPath));
+  return 0;
+}
+
+// The record of the copy `copyFd`, named `name` in the folder `dirFd`: its attribute, else the
+// record file beside it, if that is a regular file of this user.
+std::optional<RewriteRecord> RecordOf(int dirFd, const char* name, int copyFd) {
+  char value[kLongestRecord];
+  const ssize_t size = ::fgetxattr(copyFd, kRecordAttribute, value, sizeof value);
+  if (size > 0) return ParseRecord(QByteArray(value, size));
+  const QByteArray file = QByteArray(name) + kRecordFileSuffix;
+  FileDescriptor fd(::openat(dirFd, file.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat st;
+  if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+    return std::nullopt;
+  }
+  const ssize_t got = ::pread(fd.Get(), value, sizeof value, 0);
+  if (got <= 0 || got == static_cast<ssize_t>(sizeof value)) return std::nullopt;
+  return ParseRecord(QByteArray(value, got));
+}
+
+// Removes the copy's record file, where it has one.
+void RemoveRecordFile(const QByteArray& copyPath) { ::unlink((copyPath + kRecordFileSuffix).constData()); }
+
 // Looks for the safety copies that earlier rewrites in place of the file `target` (open as `fd`,
-// `st`) left when they were cut short: hidden beside it, or in the cache folder with a record
-// that names it. A spent copy goes: the file holds its old contents, or the whole new ones. Gives
-// 0 when no other is left, EBUSY when one belongs to a rewrite under way right now (it is locked),
-// and kUnfinishedRewrite with the copy's path in `copy` otherwise.
+// `st`) left when they were cut short: hidden beside it, or in the cache folder. A copy is this
+// file's when its record names this file, by its full name, device and inode (the copy's own name
+// holds only the first 200 bytes of the file's); beside the file, a copy without any record (of
+// an older version) is taken for the file's only where its name is not cut short. A spent copy
+// goes: the file holds its old contents, or the whole new ones. Gives 0 when no other is left,
+// EBUSY when one belongs to a rewrite under way right now (it is locked), and kUnfinishedRewrite
+// with the copy's path in `copy` otherwise.
 int CheckEarlierRewrites(const QByteArray& target, int fd, const struct stat& st, QByteArray& copy) {
   struct Place {
     QByteArray folder;
     QByteArray stem;
     bool byRecord;  // only copies whose record names this file are its own
   };
-  std::vector<Place> places = {{FolderOf(target), HiddenStem(NameOf(target), kOriginalMarker), false}};
+  const QByteArray name = NameOf(target);
+  const bool nameCut = StemFor(name, "") != name;
+  std::vector<Place> places = {{FolderOf(target), HiddenStem(name, kOriginalMarker), nameCut}};
   const QByteArray cache = Native(SafetyCopyFolder());
-  if (!cache.isEmpty()) places.push_back({cache, StemFor(NameOf(target), kOriginalMarker), true});
+  if (!cache.isEmpty()) places.push_back({cache, StemFor(name, kOriginalMarker), true});
   for (const Place& place : places) {
     DIR* dir = ::opendir(place.folder.constData());
     if (!dir) continue;
@@ -566,17 +615,19 @@ int CheckEarlierRewrites(const QByteArray& target, int fd, const struct stat& st
           open.st_uid != ::geteuid()) {
         continue;
       }
-      const std::optional<RewriteRecord> record = RecordOf(copyFd.Get());
-      const bool recordsThis = record && record->device == st.st_dev && record->inode == st.st_ino;
-      if (place.byRecord && !recordsThis) continue;
+      const std::optional<RewriteRecord> record = RecordOf(dirFd, entry->d_name, copyFd.Get());
+      const bool recordsThis = record && record->device == st.st_dev && record->inode == st.st_ino &&
+                               (record->name.isEmpty() ? !nameCut : record->name == name);
+      if (record ? !recordsThis : place.byRecord) continue;
       if (::flock(copyFd.Get(), LOCK_SH | LOCK_NB) != 0) {
         found = EBUSY;
         break;
       }
       const bool spent = (recordsThis && st.st_size == record->size && DigestOf(fd) == record->digest) ||
                          SameContents(fd, copyFd.Get());
+      const QByteArray copyPath = place.folder + "/" + entry->d_name;
       if (!spent) {
-        copy = place.folder + "/" + entry->d_name;
+        copy = copyPath;
         found = FileStatus::kUnfinishedRewrite;
         break;
       }
@@ -586,6 +637,7 @@ int CheckEarlierRewrites(const QByteArray& target, int fd, const struct stat& st
           named.st_ino == open.st_ino) {
         ::unlinkat(dirFd, entry->d_name, 0);
       }
+      RemoveRecordFile(copyPath);
     }
     ::closedir(dir);
     if (found) return found;
@@ -727,6 +779,8 @@ struct PreparedFile::State {
   Temp temp;          // the new contents
   bool inPlace = false;
   bool folderWritable = true;
+  off_t newSize = 0;     // in place: the new contents' size and digest, as recorded
+  QByteArray newDigest;
 
   ReplaceResult ByRename(const QByteArray& backup);
   ReplaceResult InPlace(const QByteArray& backup);
@@ -848,8 +902,18 @@ ReplaceResult PreparedFile::State::InPlace(const QByteArray& backup) {
   QByteArray copyPath;
   if (const int e = copy.Open(folder, NameOf(target))) return {FileStatus::Error(e), withBackup};
   if (const int e = FillCopy(copy, withBackup)) return {FileStatus::Error(e), withBackup};
-  Record(copy.Fd(), original, temp.Fd());
   if (const int e = copy.GiveFreeName(folder + "/" + stem, copyPath)) return {FileStatus::Error(e), withBackup};
+  // The record, synced before anything goes over the file: a kill from here on leaves a copy that
+  // the next run knows for this file's.
+  struct stat written;
+  if (::fstat(temp.Fd(), &written) != 0) return {FileStatus::Error(errno), withBackup};
+  newSize = written.st_size;
+  newDigest = DigestOfWritten(temp.Fd());
+  const int recorded = newDigest.isEmpty() ? EIO : Record(copy.Fd(), copyPath, RecordText(original, NameOf(target), newSize, newDigest));
+  if (recorded) {
+    ::unlink(copyPath.constData());
+    return {FileStatus::Error(recorded), withBackup};
+  }
   // The backup is a second name of the copy; where it can have none (another drive, no hard
   // links), a copy of its own.
   Temp ownBackup;
@@ -862,6 +926,7 @@ ReplaceResult PreparedFile::State::InPlace(const QByteArray& backup) {
     }
     if (e) {
       ::unlink(copyPath.constData());
+      RemoveRecordFile(copyPath);
       return {FileStatus::Error(e), true};
     }
   }
@@ -874,6 +939,7 @@ ReplaceResult PreparedFile::State::InPlace(const QByteArray& backup) {
     }
     // As it was: the copy goes, and so does the backup, if it is still the one made here.
     ::unlink(copyPath.constData());
+    RemoveRecordFile(copyPath);
     if (withBackup && (IsOpenFile(backup, copy.Fd()) || (ownBackup.Fd() >= 0 && IsOpenFile(backup, ownBackup.Fd())))) {
       ::unlink(backup.constData());
     }
@@ -881,7 +947,11 @@ ReplaceResult PreparedFile::State::InPlace(const QByteArray& backup) {
   }
   // Done: the copy goes; the backup stays, without the record.
   ReplaceResult result;
-  if (::unlink(copyPath.constData()) != 0) result.leftCopy = QFile::decodeName(copyPath);
+  if (::unlink(copyPath.constData()) != 0) {
+    result.leftCopy = QFile::decodeName(copyPath);
+  } else {
+    RemoveRecordFile(copyPath);
+  }
   if (withBackup) ::fremovexattr(copy.Fd(), kRecordAttribute);
   SyncFolder(FolderOf(copyPath));
   return result;
