@@ -676,18 +676,23 @@ TEST_F(FaultTest, AFileKeepsItsOwnerAndGroupAndNeedsNoWritableFolder) {
 
 // A rewrite in place (here of a file with a second name) that fails half-way writes the old text
 // back from its safety copy, and removes the copy; only when that fails too does the copy stay,
-// and the report says where it is.
+// and the report says where it is. A rewrite whose text is not what the file gives back when read
+// anew has failed too.
 TEST_F(FaultTest, ARewriteInPlaceThatFailsPutsTheOldTextBack) {
   if (const std::string why = StraceMissing(); !why.empty()) GTEST_SKIP() << why;
   struct Case {
     const char* what;
     const char* injection;
     bool backup;
+    bool pathOnly = false;  // count only the calls on the file itself
   };
   const Case cases[] = {
       {"cutting the file to its new length", "inject=ftruncate:error=EIO:when=1", false},
       {"syncing the new text", "inject=fsync:error=EIO:when=2", false},
       {"with the backup", "inject=ftruncate:error=EIO:when=1", true},
+      // The drive says it wrote the new text (14 bytes) but keeps the old bytes, as Debian 12's
+      // fusefat gave zeros back: what is read back is not the new text.
+      {"a drive that does not keep what it was given", "inject=pwrite64:retval=14:when=1", false, true},
   };
   const QByteArray other = QFile::encodeName(Path("other.txt"));
   for (const Case& c : cases) {
@@ -697,7 +702,8 @@ TEST_F(FaultTest, ARewriteInPlaceThatFailsPutsTheOldTextBack) {
     ASSERT_EQ(::link(QFile::encodeName(path).constData(), other.constData()), 0);
     QStringList arguments = {"ab", path};
     if (c.backup) arguments.prepend(QStringLiteral("--backup"));
-    const rt::testing::ToolRun outcome = RunTool(StraceCommand({c.injection}), arguments);
+    const rt::testing::ToolRun outcome =
+        RunTool(StraceCommand({c.injection}, c.pathOnly ? QStringList{path} : QStringList{}), arguments);
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_TRUE(outcome.output.contains(QStringLiteral("書き込めません：ディスクの読み書きでエラーが起きました。")))
         << outcome.output.toStdString();

@@ -459,12 +459,15 @@ bool Unchanged(const struct stat& a, const struct stat& b) {
          a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-// A digest of the whole contents of an open file; empty when it cannot be read.
-QByteArray DigestOf(int fd) {
+// A digest of the contents of an open file, whole or its first `limit` bytes; empty when they
+// cannot be read.
+QByteArray DigestOf(int fd, off_t limit = -1) {
   QCryptographicHash hash(QCryptographicHash::Blake2b_256);
   std::vector<char> buffer(std::size_t{1} << 20);
   for (off_t at = 0;;) {
-    const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), at);
+    const size_t want = limit < 0 ? buffer.size() : static_cast<size_t>(std::min<off_t>(off_t(buffer.size()), limit - at));
+    if (want == 0) break;
+    const ssize_t got = ::pread(fd, buffer.data(), want, at);
     if (got < 0) {
       if (errno == EINTR) continue;
       return {};
@@ -495,12 +498,19 @@ bool SameContents(int a, int b) {
   return true;
 }
 
-// A digest of the new contents as they are on disk: read through a descriptor of its own, since
-// some drives (Debian 12's fusefat) give zeros to a read through the one that wrote the data.
-QByteArray DigestOfWritten(int fd) {
+// The file open as `fd`, opened again for reading. What this process wrote is read back through a
+// descriptor of its own: some drives (Debian 12's fusefat) give zeros to a read through the one
+// that wrote the data, even after fsync. Gives `fd` itself where /proc cannot open it again.
+int Reopen(int fd, FileDescriptor& fresh) {
   const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-  FileDescriptor fresh(::open(self.constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  return DigestOf(fresh.Get() >= 0 ? fresh.Get() : fd);
+  fresh.Reset(::open(self.constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  return fresh.Get() >= 0 ? fresh.Get() : fd;
+}
+
+// A digest of what was written to `fd`, as it is on the drive.
+QByteArray DigestOfWritten(int fd) {
+  FileDescriptor fresh;
+  return DigestOf(Reopen(fd, fresh));
 }
 
 // What a safety copy records of the rewrite in place it was made for: the file it holds the old
@@ -788,6 +798,8 @@ struct PreparedFile::State {
   int RenameOver();
   int FillCopy(Temp& copy, bool asBackup);
   int Overwrite(int copyFd, bool& restored);
+  bool HoldsNewContents() const;
+  bool PutBack(int copyFd, int out) const;
 };
 
 PreparedFile::PreparedFile(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -867,8 +879,8 @@ int PreparedFile::State::FillCopy(Temp& copy, bool asBackup) {
   return ::fsync(copy.Fd()) == 0 ? 0 : errno;
 }
 
-// Writes the new contents over the original's, synced. On a failure the original's are written
-// back from the copy; `restored` says whether the file is as it was.
+// Writes the new contents over the original's, synced, and reads them back. On a failure the
+// original's are written back from the copy; `restored` says whether the file is as it was.
 int PreparedFile::State::Overwrite(int copyFd, bool& restored) {
   restored = true;
   FileDescriptor out(::open(target.constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
@@ -877,15 +889,37 @@ int PreparedFile::State::Overwrite(int copyFd, bool& restored) {
   if (::fstat(out.Get(), &now) != 0) return errno;
   if (!Unchanged(now, original) || CheckUnchanged() != 0) return FileStatus::kChangedMeanwhile;
 
+  FileDescriptor newContents;
   off_t size = 0;
-  int error = CopyContents(temp.Fd(), out.Get(), &size);
+  int error = CopyContents(Reopen(temp.Fd(), newContents), out.Get(), &size);
   if (!error && ::ftruncate(out.Get(), size) != 0) error = errno;
   if (!error && ::fsync(out.Get()) != 0) error = errno;
+  // Before the copy may go, the file must hold exactly the new contents, as the drive gives them
+  // to a new reader: a drive that keeps something else (zeros) says nothing of it when writing.
+  if (!error && !HoldsNewContents()) error = EIO;
   if (!error) return 0;
-  off_t oldSize = 0;
-  restored =
-      CopyContents(copyFd, out.Get(), &oldSize) == 0 && ::ftruncate(out.Get(), oldSize) == 0 && ::fsync(out.Get()) == 0;
+  restored = PutBack(copyFd, out.Get());
   return error;
+}
+
+// Whether the file, read anew, holds the new contents whole: their size and digest. What follows
+// them can only be what another program appended after the rewrite (where no lease kept it out),
+// and is its own.
+bool PreparedFile::State::HoldsNewContents() const {
+  FileDescriptor fd(::open(target.constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  struct stat st;
+  return fd.Get() >= 0 && ::fstat(fd.Get(), &st) == 0 && st.st_size >= newSize &&
+         DigestOf(fd.Get(), newSize) == newDigest;
+}
+
+// Writes the old contents back from the safety copy, synced, and checks them as read anew.
+bool PreparedFile::State::PutBack(int copyFd, int out) const {
+  FileDescriptor fresh;
+  const int old = Reopen(copyFd, fresh);
+  off_t oldSize = 0;
+  if (CopyContents(old, out, &oldSize) != 0 || ::ftruncate(out, oldSize) != 0 || ::fsync(out) != 0) return false;
+  FileDescriptor check(::open(target.constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  return check.Get() >= 0 && SameContents(check.Get(), old);
 }
 
 ReplaceResult PreparedFile::State::InPlace(const QByteArray& backup) {
