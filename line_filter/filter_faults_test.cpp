@@ -17,6 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -444,6 +448,87 @@ TEST_F(FaultTest, ACopyInTheCacheOfADriveWithoutAttributesIsFoundAfterAKill) {
                                       copies + u'/' + left[0]))
         << again.output.toStdString();
     EXPECT_EQ(Read("a.txt"), halfWritten);
+  }
+}
+
+// Runs the filter tool under strace until it is stopped at the first call that `call` names among
+// the calls on `path`, does `whileStopped`, and lets the tool go on to its end.
+rt::testing::ToolRun RunStoppedAt(const QString& trace, const QString& call, const QString& path,
+                                  const QStringList& arguments, const std::function<void(pid_t)>& whileStopped) {
+  QProcess tracer;
+  rt::testing::StartWrapped(tracer,
+                            {"strace", "-f", "-o", trace, "-P", path, "-e", "trace=" + call, "-e",
+                             "inject=" + call + ":signal=STOP:when=1"},
+                            STRIKEL_FILTER_TOOL, arguments);
+  if (!tracer.waitForStarted()) return {};
+  auto stopped = [&] {
+    QFile file(trace);
+    return file.open(QIODevice::ReadOnly) && file.readAll().contains("--- stopped by SIGSTOP ---");
+  };
+  for (int i = 0; i < 2000 && !stopped(); ++i) QThread::msleep(25);
+  const pid_t child = TracedChild(tracer.processId());
+  if (!stopped() || child <= 0) {
+    tracer.kill();
+    tracer.waitForFinished();
+    return {};
+  }
+  whileStopped(child);
+  ::kill(child, SIGCONT);
+  if (!tracer.waitForFinished(60000)) return {};
+  return {tracer.exitCode(), QString::fromUtf8(tracer.readAllStandardOutput())};
+}
+
+// Whether the kernel is breaking a lease on the file of inode `inode`: a program waits to open it.
+bool LeaseBreaking(ino_t inode) {
+  QFile locks(QStringLiteral("/proc/locks"));
+  if (!locks.open(QIODevice::ReadOnly)) return false;
+  const QByteArray mark = ':' + QByteArray::number(qulonglong(inode)) + ' ';
+  for (const QByteArray& line : locks.readAll().split('\n')) {
+    if (line.contains("LEASE") && line.contains("BREAKING") && line.contains(mark)) return true;
+  }
+  return false;
+}
+
+// A program that writes through another name of a file (a second hard link) while the file is
+// rewritten in place loses nothing. Where the drive has leases, its open waits until the old text
+// is back, and then it writes to the file as it was; elsewhere, what it appended is found by the
+// file's size before the file is cut to its new length, and stays after the old text.
+TEST_F(FaultTest, AWriterThroughAnotherNameDuringARewriteInPlaceLosesNothing) {
+  if (const std::string why = StraceMissing(); !why.empty()) GTEST_SKIP() << why;
+  for (const bool leases : {true, false}) {
+    SCOPED_TRACE(leases ? "with leases" : "without leases");
+    WorkIn(leases ? "leases" : "none");
+    const QString path = Write("a.txt", kText);
+    const QByteArray other = QFile::encodeName(Path("other.txt"));
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), other.constData()), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(other.constData(), &st), 0);
+    std::atomic<bool> written{false};
+    std::thread writer;
+    const QStringList arguments =
+        leases ? QStringList{"ab", path} : QStringList{"--no-leases", "ab", path};
+    const rt::testing::ToolRun outcome =
+        RunStoppedAt(base_.filePath(QStringLiteral("trace-%1").arg(leases)), "pwrite64", path, arguments, [&](pid_t) {
+          writer = std::thread([&] {
+            const int fd = ::open(other.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            if (fd >= 0) {
+              written = ::write(fd, "ab appended\r\n", 13) == 13;
+              ::close(fd);
+            }
+          });
+          // With a lease, the writer waits in its open while the rewrite goes on.
+          for (int i = 0; i < 2000 && !(leases ? LeaseBreaking(st.st_ino) : written.load()); ++i) QThread::msleep(5);
+          EXPECT_EQ(written.load(), !leases);
+        });
+    writer.join();
+    EXPECT_TRUE(written.load());
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.output.toStdString();
+    EXPECT_TRUE(outcome.output.contains(leases ? QStringLiteral("ほかのプログラムが書き込み中です。")
+                                               : QStringLiteral("読み込んだ後でほかのプログラムが変更しました。")))
+        << outcome.output.toStdString();
+    EXPECT_EQ(Read("a.txt"), kText + "ab appended\r\n");
+    EXPECT_EQ(Read("other.txt"), kText + "ab appended\r\n");
+    EXPECT_EQ(Names(), (QStringList{"a.txt", "other.txt"}));
   }
 }
 

@@ -102,6 +102,7 @@ class OneFile {
         return std::nullopt;
       }
       if (replaced.status.ErrorNumber() == FileStatus::kChangedMeanwhile) return Fail(Failure::ChangedMeanwhile);
+      if (replaced.status.ErrorNumber() == FileStatus::kBeingWritten) return Fail(Failure::BeingWritten);
       if (!replaced.originalAt.isEmpty()) {
         failure_.onlyInBackup = true;
         failure_.backupPath = replaced.originalAt;
@@ -163,6 +164,8 @@ QString Reason(const FileFailure& f, rt::CodePage codePage) {
     case Failure::ChangedMeanwhile:
       return QStringLiteral(
           "読み込んだ後でほかのプログラムが変更しました。その変更を消さないよう、そのままにしました。");
+    case Failure::BeingWritten:
+      return QStringLiteral("ほかのプログラムが書き込み中です。その書き込みを消さないよう、そのままにしました。");
     case Failure::Unfinished:
       return QStringLiteral("前回の書き換えが途中で終わっています。書き換える前の内容は %1 にあります。")
           .arg(f.backupPath);

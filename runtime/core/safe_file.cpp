@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <random>
 #include <utility>
 #include <vector>
@@ -80,11 +82,15 @@ int WriteAll(int fd, QByteArrayView bytes) {
 }
 
 // Copies the whole contents of `from` over the start of `to`, both from offset 0 whatever their
-// positions, and gives the number of bytes copied. Returns 0 or the errno.
-int CopyContents(int from, int to, off_t* copied = nullptr) {
+// positions, and gives the number of bytes copied. Returns 0 or the errno; `before`, where given,
+// is asked before each piece and stops the copy with what it returns when that is not 0.
+int CopyContents(int from, int to, off_t* copied = nullptr, const std::function<int()>& before = {}) {
   std::vector<char> buffer(std::size_t{1} << 20);
   off_t at = 0;
   for (;;) {
+    if (before) {
+      if (const int stop = before()) return stop;
+    }
     const ssize_t got = ::pread(from, buffer.data(), buffer.size(), at);
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -156,6 +162,29 @@ bool NoHardLinks(int error) { return error == EPERM || error == EOPNOTSUPP || er
 bool NoNoReplace(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
 
 std::atomic<bool> namedTemporariesOnly{false};
+std::atomic<bool> leasesOff{false};
+
+// Takes a lease of `type` (F_RDLCK, F_WRLCK) on `fd`: the kernel then tells of every other
+// program that opens the file for writing (a read lease) or at all (a write lease), through any of
+// its names, and holds that program's open until the lease is let go (or for lease-break-time, 45
+// s). Returns 0, EAGAIN when another program has the file open already (for writing, or at all),
+// or another errno where the drive has no leases (network drives, FUSE) or the file is not the
+// user's.
+int TakeLease(int fd, int type) {
+  if (leasesOff.load()) return ENOSYS;
+  // A break is told with SIGIO, which would end the program; nothing here listens for it, since
+  // LeaseHeld() asks.
+  static const bool quiet = [] {
+    struct sigaction old {};
+    if (::sigaction(SIGIO, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) ::signal(SIGIO, SIG_IGN);
+    return true;
+  }();
+  (void)quiet;
+  return ::fcntl(fd, F_SETLEASE, type) == 0 ? 0 : errno;
+}
+
+// Whether the lease of `type` on `fd` is still whole: no other program has opened the file since.
+bool LeaseHeld(int fd, int type) { return ::fcntl(fd, F_GETLEASE) == type; }
 
 // Unnamed files need O_TMPFILE of the file system and /proc to link them in by.
 bool UnnamedTemporaries() {
@@ -663,6 +692,7 @@ QString FileStatus::Reason() const {
     case kNotRegularFile: return QStringLiteral("通常のファイルではありません。");
     case kChangedMeanwhile: return QStringLiteral("読み込んだ後でほかのプログラムが変更しました。");
     case kUnfinishedRewrite: return QStringLiteral("前回の書き換えが途中で終わっています。");
+    case kBeingWritten: return QStringLiteral("ほかのプログラムが書き込み中です。");
     case EEXIST: return QStringLiteral("同じ名前のファイルが既にあります。");
     case ENOENT: return QStringLiteral("ファイルまたはフォルダーが見つかりません。");
     case EACCES:
@@ -789,6 +819,7 @@ struct PreparedFile::State {
   Temp temp;          // the new contents
   bool inPlace = false;
   bool folderWritable = true;
+  bool leased = false;   // in place: the file is under a write lease while it is overwritten
   off_t newSize = 0;     // in place: the new contents' size and digest, as recorded
   QByteArray newDigest;
 
@@ -798,8 +829,9 @@ struct PreparedFile::State {
   int RenameOver();
   int FillCopy(Temp& copy, bool asBackup);
   int Overwrite(int copyFd, bool& restored);
-  bool HoldsNewContents() const;
-  bool PutBack(int copyFd, int out) const;
+  bool HoldsNewContents(int out) const;
+  int ReadBack(int out, FileDescriptor& fresh) const;
+  bool PutBack(int copyFd, int out, bool cut) const;
 };
 
 PreparedFile::PreparedFile(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -881,45 +913,78 @@ int PreparedFile::State::FillCopy(Temp& copy, bool asBackup) {
 
 // Writes the new contents over the original's, synced, and reads them back. On a failure the
 // original's are written back from the copy; `restored` says whether the file is as it was.
+// Where the drive has leases, a write lease keeps every other program out meanwhile: one that
+// opens the file by any of its names waits, the old contents go back, and then it goes on with
+// the file as it was (kBeingWritten). Elsewhere, right before the file is cut to its new length,
+// its size must be what this rewrite made it: a program that appended meanwhile (through another
+// name) keeps what it wrote, after the old contents put back (kChangedMeanwhile).
 int PreparedFile::State::Overwrite(int copyFd, bool& restored) {
   restored = true;
-  FileDescriptor out(::open(target.constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  if (out.Get() < 0) return errno;
+  in.Reset(-1);  // a write lease needs the only descriptor of the file
+  FileDescriptor out(::open(target.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (out.Get() < 0 && errno == EACCES) out.Reset(::open(target.constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (out.Get() < 0) return errno == EWOULDBLOCK ? FileStatus::kBeingWritten : errno;
+  leased = TakeLease(out.Get(), F_WRLCK) == 0;
   struct stat now;
   if (::fstat(out.Get(), &now) != 0) return errno;
   if (!Unchanged(now, original) || CheckUnchanged() != 0) return FileStatus::kChangedMeanwhile;
 
+  const off_t oldSize = original.st_size;
+  auto stillAlone = [&] { return !leased || LeaseHeld(out.Get(), F_WRLCK) ? 0 : FileStatus::kBeingWritten; };
   FileDescriptor newContents;
   off_t size = 0;
-  int error = CopyContents(Reopen(temp.Fd(), newContents), out.Get(), &size);
+  int error = CopyContents(Reopen(temp.Fd(), newContents), out.Get(), &size, stillAlone);
+  if (!error) error = stillAlone();
+  if (!error && !leased) {
+    // Nothing but this rewrite may have changed the size: what another program appended stays.
+    if (::fstat(out.Get(), &now) != 0) {
+      error = errno;
+    } else if (now.st_size != std::max(size, oldSize)) {
+      restored = size <= oldSize && PutBack(copyFd, out.Get(), false);
+      return FileStatus::kChangedMeanwhile;
+    }
+  }
   if (!error && ::ftruncate(out.Get(), size) != 0) error = errno;
   if (!error && ::fsync(out.Get()) != 0) error = errno;
   // Before the copy may go, the file must hold exactly the new contents, as the drive gives them
   // to a new reader: a drive that keeps something else (zeros) says nothing of it when writing.
-  if (!error && !HoldsNewContents()) error = EIO;
+  if (!error && !HoldsNewContents(out.Get())) error = EIO;
   if (!error) return 0;
-  restored = PutBack(copyFd, out.Get());
+  restored = PutBack(copyFd, out.Get(), true);
   return error;
 }
 
 // Whether the file, read anew, holds the new contents whole: their size and digest. What follows
 // them can only be what another program appended after the rewrite (where no lease kept it out),
 // and is its own.
-bool PreparedFile::State::HoldsNewContents() const {
-  FileDescriptor fd(::open(target.constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+bool PreparedFile::State::HoldsNewContents(int out) const {
+  FileDescriptor fresh;
+  const int fd = ReadBack(out, fresh);
   struct stat st;
-  return fd.Get() >= 0 && ::fstat(fd.Get(), &st) == 0 && st.st_size >= newSize &&
-         DigestOf(fd.Get(), newSize) == newDigest;
+  return fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size >= newSize && DigestOf(fd, newSize) == newDigest;
 }
 
-// Writes the old contents back from the safety copy, synced, and checks them as read anew.
-bool PreparedFile::State::PutBack(int copyFd, int out) const {
+// A descriptor to read the file anew. Not under a write lease, which any open breaks, this
+// process's own too: there the writing descriptor `out` reads what the kernel holds of the file,
+// as any other would (drives with leases are the kernel's own).
+int PreparedFile::State::ReadBack(int out, FileDescriptor& fresh) const {
+  if (leased && (::fcntl(out, F_GETFL) & O_ACCMODE) == O_RDWR) return out;
+  fresh.Reset(::open(target.constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  return fresh.Get();
+}
+
+// Writes the old contents back from the safety copy, synced, and checks them as read anew. With
+// `cut`, the file is cut to their length; without, what follows them (another program's) stays.
+bool PreparedFile::State::PutBack(int copyFd, int out, bool cut) const {
   FileDescriptor fresh;
   const int old = Reopen(copyFd, fresh);
   off_t oldSize = 0;
-  if (CopyContents(old, out, &oldSize) != 0 || ::ftruncate(out, oldSize) != 0 || ::fsync(out) != 0) return false;
-  FileDescriptor check(::open(target.constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  return check.Get() >= 0 && SameContents(check.Get(), old);
+  if (CopyContents(old, out, &oldSize) != 0 || (cut && ::ftruncate(out, oldSize) != 0) || ::fsync(out) != 0) {
+    return false;
+  }
+  FileDescriptor again;
+  const int check = ReadBack(out, again);
+  return check >= 0 && (cut ? SameContents(check, old) : DigestOf(check, oldSize) == DigestOf(old));
 }
 
 ReplaceResult PreparedFile::State::InPlace(const QByteArray& backup) {
@@ -1079,6 +1144,7 @@ QString SafetyCopyFolder() {
 }
 
 void UseNamedTemporariesOnly(bool named) { namedTemporariesOnly = named; }
+void UseNoLeases(bool none) { leasesOff = none; }
 
 FileNameChecker::FileNameChecker(const QString& folder) {
   limit_ = ::pathconf(Native(folder).constData(), _PC_NAME_MAX);

@@ -24,6 +24,9 @@ class FileStatus {
   // Not an errno: an earlier rewrite in place of the file was cut short (a kill, a crash), so the
   // file may be half-written; it is left alone (see RewriteStep::Unfinished).
   static constexpr int kUnfinishedRewrite = -3;
+  // Not an errno: another program has the file open for writing, or opened it while it was being
+  // rewritten (where the drive can tell: see PreparedFile); it is left as that program leaves it.
+  static constexpr int kBeingWritten = -4;
 
   FileStatus() = default;
   static FileStatus Error(int errorNumber) { return FileStatus(errorNumber); }
@@ -144,6 +147,8 @@ QString SafetyCopyFolder();
 // For tests: every temporary file gets a name, as on the drives (FAT, network shares) that
 // cannot make unnamed ones.
 void UseNamedTemporariesOnly(bool named);
+// For tests: no lease is taken, as on the drives (network drives, FUSE) that have none.
+void UseNoLeases(bool none);
 
 // Creates a file that must not exist yet, with these contents and the mode any new file of the
 // user gets. The contents are written to a temporary file and linked to `path`, so an existing file
