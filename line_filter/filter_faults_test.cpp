@@ -153,7 +153,7 @@ TEST_F(FaultTest, InjectedErrorsLeaveTheFileAsItWas) {
       {"a full disk", {"inject=write:error=ENOSPC:when=1"}, false, false, "ディスクの空き領域が足りません"},
       {"flushing it to disk", {"inject=fsync:error=EIO:when=1"}, true, false, "書き込めません"},
       // The backup is made, then the new text cannot take the name: the backup goes again.
-      {"giving it the name", {"inject=rename:error=EIO:when=1"}, true, false, "書き込めません"},
+      {"giving it the name", {"inject=rename,renameat2:error=EIO:when=1"}, true, false, "書き込めません"},
       // No second names here, and no unnamed files: the file moves aside, the new text cannot
       // take the name, the file moves back.
       {"a drive without hard links",
@@ -270,7 +270,7 @@ TEST_F(FaultTest, KillInTheMiddleLeavesTheOldTextAndNothingForLong) {
   };
   const Case cases[] = {
       {"writing the new text", "inject=write:delay_enter=60000000:when=1", false},
-      {"just before the new text takes the name", "inject=rename:delay_enter=60000000:when=1", false},
+      {"just before the new text takes the name", "inject=rename,renameat2:delay_enter=60000000:when=1", false},
       {"writing the new text on a drive without unnamed files", "inject=write:delay_enter=60000000:when=1", true},
   };
   int n = 0;
@@ -451,15 +451,17 @@ TEST_F(FaultTest, ACopyInTheCacheOfADriveWithoutAttributesIsFoundAfterAKill) {
   }
 }
 
-// Runs the filter tool under strace until it is stopped at the first call that `call` names among
-// the calls on `path`, does `whileStopped`, and lets the tool go on to its end.
+// Runs the filter tool under strace until it is stopped right after the `when`th call that `call`
+// names (among the calls on `path`, where given), does `whileStopped`, and lets the tool go on to
+// its end.
 rt::testing::ToolRun RunStoppedAt(const QString& trace, const QString& call, const QString& path,
-                                  const QStringList& arguments, const std::function<void(pid_t)>& whileStopped) {
+                                  const QStringList& arguments, const std::function<void(pid_t)>& whileStopped,
+                                  int when = 1) {
   QProcess tracer;
-  rt::testing::StartWrapped(tracer,
-                            {"strace", "-f", "-o", trace, "-P", path, "-e", "trace=" + call, "-e",
-                             "inject=" + call + ":signal=STOP:when=1"},
-                            STRIKEL_FILTER_TOOL, arguments);
+  QStringList strace = {"strace", "-f", "-o", trace, "-e", "trace=" + call, "-e",
+                        "inject=" + call + ":signal=STOP:when=" + QString::number(when)};
+  if (!path.isEmpty()) strace << "-P" << path;
+  rt::testing::StartWrapped(tracer, strace, STRIKEL_FILTER_TOOL, arguments);
   if (!tracer.waitForStarted()) return {};
   auto stopped = [&] {
     QFile file(trace);
@@ -532,8 +534,8 @@ TEST_F(FaultTest, AWriterThroughAnotherNameDuringARewriteInPlaceLosesNothing) {
   }
 }
 
-// A line that another program adds to the file while it is being filtered is never lost: the file
-// stays as that program left it, and the report says why. The run is stopped once the new text
+// A line that another program adds to the file while it is being filtered is never lost, also on a
+// drive without leases: the file stays as that program left it, and the report says why. The run is stopped once the new text
 // (or the safety copy of a rewrite in place) is on disk, the line is added, and the run goes on.
 TEST_F(FaultTest, AWriteOfAnotherProgramIsNeverLost) {
   if (const std::string why = StraceMissing(); !why.empty()) GTEST_SKIP() << why;
@@ -558,8 +560,10 @@ TEST_F(FaultTest, AWriteOfAnotherProgramIsNeverLost) {
     }
     const QString trace = base_.filePath(QStringLiteral("trace%1").arg(n));
     QProcess tracer;
-    QStringList arguments = {"ab", path};
-    if (c.backup) arguments.prepend(QStringLiteral("--backup"));
+    // Without leases, as on a network drive, which would hold this test's write until the tool
+    // goes on (AnOpenWriterOrOneThatOpensMeanwhileKeepsWhatItWrites shows them).
+    QStringList arguments = {"--no-leases", "ab", path};
+    if (c.backup) arguments.insert(1, QStringLiteral("--backup"));
     // strace notes in its own output when the tool has stopped.
     rt::testing::StartWrapped(
         tracer, {"strace", "-f", "-o", trace, "-e", "trace=fsync", "-e", "inject=fsync:signal=STOP:when=1"},
@@ -586,6 +590,80 @@ TEST_F(FaultTest, AWriteOfAnotherProgramIsNeverLost) {
         << report.toStdString();
     EXPECT_EQ(Read("a.txt"), kText + "ab appended\r\n");
     EXPECT_EQ(Names(), (c.secondName ? QStringList{"a.txt", "other.txt"} : QStringList{"a.txt"}));
+  }
+}
+
+// Where the drive has leases, a file that another program holds open for writing (a logger that
+// appends now and then) is left alone, and so is one that a program opens for writing while it is
+// filtered, even one that looked the file up just before the new text took its name and waits in
+// its open: it goes on with the file as it was. The box says so.
+TEST_F(FaultTest, AnOpenWriterOrOneThatOpensMeanwhileKeepsWhatItWrites) {
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "rewritten in place" : "replaced");
+    WorkIn(inPlace ? "open-in-place" : "open");
+    const QString path = Write("a.txt", kText);
+    if (inPlace) {
+      ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(Path("b.txt")).constData()), 0);
+    }
+    const int logger = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(logger, 0);
+    const rt::testing::ToolRun outcome = RunTool({}, {"ab", path});
+    EXPECT_EQ(::write(logger, "ab logged\r\n", 11), 11);
+    ::close(logger);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_TRUE(outcome.output.contains(
+        path + QStringLiteral("\r\n　ほかのプログラムが書き込み中です。その書き込みを消さないよう、そのままにしました。")))
+        << outcome.output.toStdString();
+    EXPECT_EQ(Read("a.txt"), kText + "ab logged\r\n");
+  }
+
+  if (const std::string why = StraceMissing(); !why.empty()) GTEST_SKIP() << why;
+  struct Case {
+    const char* what;
+    const char* call;  // the tool stops right after it, the writer opens the file and waits
+    int when;
+    bool secondName;
+  };
+  const Case cases[] = {
+      // The fifth call of fcntl on the file is the last look at the lease before the new text takes
+      // the name (after taking it, one look for each of the two pieces read, one before the backup).
+      {"just before the new text takes the name", "fcntl", 5, false},
+      {"while the safety copy is made", "fsync", 1, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkIn(QStringLiteral("opens-%1").arg(++n));
+    const QString path = Write("a.txt", kText);
+    if (c.secondName) {
+      ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(Path("b.txt")).constData()), 0);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    std::atomic<bool> written{false};
+    std::thread writer;
+    // fsync: the copy's is not on the file's path.
+    const QString watched = QByteArray(c.call) == "fsync" ? QString() : path;
+    const rt::testing::ToolRun outcome = RunStoppedAt(
+        base_.filePath(QStringLiteral("trace-opens-%1").arg(n)), c.call, watched, {"ab", path}, [&](pid_t) {
+          writer = std::thread([&] {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            if (fd >= 0) {
+              written = ::write(fd, "ab appended\r\n", 13) == 13;
+              ::close(fd);
+            }
+          });
+          for (int i = 0; i < 2000 && !LeaseBreaking(st.st_ino) && !written; ++i) QThread::msleep(5);
+          EXPECT_FALSE(written.load()) << "the writer did not wait";
+        },
+        c.when);
+    writer.join();
+    EXPECT_TRUE(written.load());
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.output.toStdString();
+    EXPECT_TRUE(outcome.output.contains(QStringLiteral("ほかのプログラムが書き込み中です。")))
+        << outcome.output.toStdString();
+    EXPECT_EQ(Read("a.txt"), kText + "ab appended\r\n");
+    EXPECT_EQ(Names(), c.secondName ? (QStringList{"a.txt", "b.txt"}) : QStringList{"a.txt"});
   }
 }
 

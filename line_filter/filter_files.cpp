@@ -86,7 +86,9 @@ class OneFile {
               rt::PrepareRewrite(QFile::decodeName(target_), counted, prepared)) {
         switch (failed->step) {
           case rt::RewriteStep::Read: return Fail(Failure::CannotRead, failed->status);
-          case rt::RewriteStep::Write: return Fail(Failure::CannotWrite, failed->status);
+          case rt::RewriteStep::Write:
+            if (failed->status.ErrorNumber() == FileStatus::kBeingWritten) return Fail(Failure::BeingWritten);
+            return Fail(Failure::CannotWrite, failed->status);
           case rt::RewriteStep::Unfinished:
             failure_.onlyInBackup = true;
             failure_.backupPath = failed->originalAt;

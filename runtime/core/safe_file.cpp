@@ -819,6 +819,8 @@ struct PreparedFile::State {
   Temp temp;          // the new contents
   bool inPlace = false;
   bool folderWritable = true;
+  bool readLease = false;  // `in` holds a read lease: no other program has opened the file for writing
+  QByteArray exchangedOriginal;  // where the original is when it could not take its name back
   bool leased = false;   // in place: the file is under a write lease while it is overwritten
   off_t newSize = 0;     // in place: the new contents' size and digest, as recorded
   QByteArray newDigest;
@@ -855,8 +857,30 @@ int PreparedFile::State::CheckUnchanged() const {
 
 // The new file takes the original's name in one rename; an unnamed one has a name of its own
 // only for that moment.
+// Under a read lease the two files change places (RENAME_EXCHANGE), and the lease is asked once
+// more: a program that looked the file up before and waits in its open (for writing) would
+// otherwise write to the old file after it had gone. Then the old file takes its place back, and
+// that program goes on with the file as it was (kBeingWritten).
 int PreparedFile::State::RenameOver() {
   if (const int error = temp.NameForRename(FolderOf(target), NameOf(target))) return error;
+  if (readLease) {
+    if (!LeaseHeld(in.Get(), F_RDLCK)) return FileStatus::kBeingWritten;
+    if (::renameat2(AT_FDCWD, temp.Name().constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0) {
+      if (!LeaseHeld(in.Get(), F_RDLCK)) {
+        // The old file goes back; the new contents, under the temporary name again, go with it.
+        if (::renameat2(AT_FDCWD, temp.Name().constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) != 0) {
+          exchangedOriginal = temp.Name();
+          temp.Named();
+        }
+        return FileStatus::kBeingWritten;
+      }
+      ::unlink(temp.Name().constData());  // the old file, under the temporary name
+      temp.Named();
+      SyncFolder(FolderOf(target));
+      return 0;
+    }
+    if (!NoNoReplace(errno)) return errno;
+  }
   if (::rename(temp.Name().constData(), target.constData()) != 0) return errno;
   temp.Named();
   SyncFolder(FolderOf(target));
@@ -867,8 +891,11 @@ ReplaceResult PreparedFile::State::ByRename(const QByteArray& backup) {
   // Nothing of another program's that wrote to the file meanwhile may be lost; the moment between
   // this check and the rename is too short for a person to write anything.
   if (const int error = CheckUnchanged()) return {FileStatus::Error(error)};
+  if (readLease && !LeaseHeld(in.Get(), F_RDLCK)) return {FileStatus::Error(FileStatus::kBeingWritten)};
   if (backup.isEmpty()) {
-    if (const int error = RenameOver()) return {FileStatus::Error(error)};
+    if (const int error = RenameOver()) {
+      return {FileStatus::Error(error), false, QFile::decodeName(exchangedOriginal)};
+    }
     return {};
   }
   // The backup is a second name of the file as it is (link() never replaces a name), and the new
@@ -878,7 +905,7 @@ ReplaceResult PreparedFile::State::ByRename(const QByteArray& backup) {
     if (const int error = RenameOver()) {
       // Nothing changed, so the backup goes again; not if it no longer is the file itself.
       if (SameFile(target, backup)) ::unlink(backup.constData());
-      return {FileStatus::Error(error)};
+      return {FileStatus::Error(error), false, exchangedOriginal.isEmpty() ? QString() : QFile::decodeName(backup)};
     }
     return {};
   }
@@ -920,6 +947,7 @@ int PreparedFile::State::FillCopy(Temp& copy, bool asBackup) {
 // name) keeps what it wrote, after the old contents put back (kChangedMeanwhile).
 int PreparedFile::State::Overwrite(int copyFd, bool& restored) {
   restored = true;
+  if (readLease && !LeaseHeld(in.Get(), F_RDLCK)) return FileStatus::kBeingWritten;
   in.Reset(-1);  // a write lease needs the only descriptor of the file
   FileDescriptor out(::open(target.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (out.Get() < 0 && errno == EACCES) out.Reset(::open(target.constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
@@ -1075,6 +1103,13 @@ std::optional<RewriteFailure> PrepareRewrite(const QString& path, RewriteFilter&
   if (!S_ISREG(original.st_mode)) return failed(RewriteStep::Read, FileStatus::kNotRegularFile);
   // Replacing goes through the folder, which a read-only file would not stop.
   if (::access(state->target.constData(), W_OK) != 0) return failed(RewriteStep::Write, errno);
+  // A read lease for the whole run, where the drive has leases: refused while another program has
+  // the file open for writing (a logger that appends now and then), and broken when one opens it.
+  if (const int lease = TakeLease(state->in.Get(), F_RDLCK); lease == EAGAIN) {
+    return failed(RewriteStep::Write, FileStatus::kBeingWritten);
+  } else {
+    state->readLease = lease == 0;
+  }
   // An earlier rewrite in place that was cut short may have left the file half-written.
   QByteArray earlier;
   if (const int e = CheckEarlierRewrites(state->target, state->in.Get(), original, earlier)) {
@@ -1104,6 +1139,9 @@ std::optional<RewriteFailure> PrepareRewrite(const QString& path, RewriteFilter&
       got = ::read(state->in.Get(), room, static_cast<size_t>(kPiece));
     } while (got < 0 && errno == EINTR);
     if (got < 0) return failed(RewriteStep::Read, errno);
+    if (state->readLease && !LeaseHeld(state->in.Get(), F_RDLCK)) {
+      return failed(RewriteStep::Write, FileStatus::kBeingWritten);
+    }
     const std::optional<QByteArrayView> part = got == 0 ? filter.Finish() : filter.Take(got);
     if (!part) return failed(RewriteStep::Filter);
     if (const int e = WriteAll(out, *part)) return failed(RewriteStep::Write, e);

@@ -149,8 +149,15 @@ class Replacement : public RewriteFilter {
 };
 
 // What another program writes to the file between its reading and its rewrite stays, whether the
-// file would be replaced or rewritten in place (a second name), with or without a backup.
+// file would be replaced or rewritten in place (a second name), with or without a backup, also
+// where no lease tells of it.
 TEST_F(SafeFileTest, AFileChangedAfterItWasReadIsLeftAsItIs) {
+  // Without leases, as on a network drive: this test's own writes would wait for the lease of the
+  // rewrite that waits for them.
+  UseNoLeases(true);
+  struct Leases {
+    ~Leases() { UseNoLeases(false); }
+  } leases;
   for (const bool inPlace : {false, true}) {
     for (const bool backup : {false, true}) {
       SCOPED_TRACE(std::string(inPlace ? "in place" : "replaced") + (backup ? ", with the backup" : ""));
