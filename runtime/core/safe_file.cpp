@@ -481,11 +481,37 @@ bool KeepsEveryName(const QByteArray& folder) {
   return (st.stx_attributes_mask & STATX_ATTR_APPEND) && (st.stx_attributes & STATX_ATTR_APPEND);
 }
 
-// The same file, with the same size, modification and change times: nothing has written to it.
+std::atomic<bool> frozenTimes{false};
+
+// The same file, with the same size, modification and change times: nothing has written to it
+// since, unless it wrote within the granule of the drive's times (see Racy()).
 bool Unchanged(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+         (frozenTimes.load() ||
+          (a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec));
+}
+
+bool NotBefore(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec >= b.tv_nsec);
+}
+
+// Whether a write after the read might leave the file's times as they were ("racy" times, as
+// version control systems call them): the file changed last no earlier than `stamp`, the time
+// that a new file `stampFd` of the same drive got when it was made, which the drive's clock and
+// granularity (whole seconds on FAT through FUSE, on ext4 with small inodes, a clock tick
+// elsewhere) gave it as they give any write. Without such a file, the last two seconds.
+bool Racy(const struct stat& original, int stampFd) {
+  if (frozenTimes.load()) return true;
+  struct stat made;
+  struct timespec stamp;
+  if (::fstat(stampFd, &made) == 0 && made.st_dev == original.st_dev) {
+    stamp = made.st_mtim;
+  } else {
+    ::clock_gettime(CLOCK_REALTIME, &stamp);
+    stamp.tv_sec -= 2;
+  }
+  return NotBefore(original.st_mtim, stamp) || NotBefore(original.st_ctim, stamp);
 }
 
 // A digest of the contents of an open file, whole or its first `limit` bytes; empty when they
@@ -821,13 +847,14 @@ struct PreparedFile::State {
   bool folderWritable = true;
   bool readLease = false;  // `in` holds a read lease: no other program has opened the file for writing
   QByteArray exchangedOriginal;  // where the original is when it could not take its name back
+  QByteArray readDigest;  // where the file's times may not show a write: the digest of what was read
   bool leased = false;   // in place: the file is under a write lease while it is overwritten
   off_t newSize = 0;     // in place: the new contents' size and digest, as recorded
   QByteArray newDigest;
 
   ReplaceResult ByRename(const QByteArray& backup);
   ReplaceResult InPlace(const QByteArray& backup);
-  int CheckUnchanged() const;
+  int CheckUnchanged(int readFd = -1) const;
   int RenameOver();
   int FillCopy(Temp& copy, bool asBackup);
   int Overwrite(int copyFd, bool& restored);
@@ -849,10 +876,19 @@ ReplaceResult PreparedFile::Replace(const QString& backup) {
 
 // 0 when the file under the target's name is still the one that was read, unchanged;
 // kChangedMeanwhile when another program has written to it, replaced or removed it since.
-int PreparedFile::State::CheckUnchanged() const {
+// Where the file's times may not show a write (Racy()), its contents must also be what was read:
+// read through `readFd`, else opened anew.
+int PreparedFile::State::CheckUnchanged(int readFd) const {
   struct stat now;
   if (::stat(target.constData(), &now) != 0) return errno == ENOENT ? FileStatus::kChangedMeanwhile : errno;
-  return Unchanged(now, original) ? 0 : FileStatus::kChangedMeanwhile;
+  if (!Unchanged(now, original)) return FileStatus::kChangedMeanwhile;
+  if (readDigest.isEmpty()) return 0;
+  FileDescriptor fresh;
+  if (readFd < 0) {
+    fresh.Reset(::open(target.constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    readFd = fresh.Get();
+  }
+  return readFd >= 0 && DigestOf(readFd) == readDigest ? 0 : FileStatus::kChangedMeanwhile;
 }
 
 // The new file takes the original's name in one rename; an unnamed one has a name of its own
@@ -955,7 +991,10 @@ int PreparedFile::State::Overwrite(int copyFd, bool& restored) {
   leased = TakeLease(out.Get(), F_WRLCK) == 0;
   struct stat now;
   if (::fstat(out.Get(), &now) != 0) return errno;
-  if (!Unchanged(now, original) || CheckUnchanged() != 0) return FileStatus::kChangedMeanwhile;
+  FileDescriptor fresh;
+  if (!Unchanged(now, original) || CheckUnchanged(ReadBack(out.Get(), fresh)) != 0) {
+    return FileStatus::kChangedMeanwhile;
+  }
 
   const off_t oldSize = original.st_size;
   auto stillAlone = [&] { return !leased || LeaseHeld(out.Get(), F_WRLCK) ? 0 : FileStatus::kBeingWritten; };
@@ -1131,6 +1170,9 @@ std::optional<RewriteFailure> PrepareRewrite(const QString& path, RewriteFilter&
   }
   if (error) return failed(RewriteStep::Write, error);
 
+  // Where the file's times may not show a later write, what was read is kept as its digest.
+  std::optional<QCryptographicHash> asRead;
+  if (Racy(original, state->temp.Fd())) asRead.emplace(QCryptographicHash::Blake2b_256);
   const int out = state->temp.Fd();
   for (;;) {
     char* room = filter.Room(kPiece);
@@ -1142,11 +1184,13 @@ std::optional<RewriteFailure> PrepareRewrite(const QString& path, RewriteFilter&
     if (state->readLease && !LeaseHeld(state->in.Get(), F_RDLCK)) {
       return failed(RewriteStep::Write, FileStatus::kBeingWritten);
     }
+    if (asRead) asRead->addData(QByteArrayView(room, got));
     const std::optional<QByteArrayView> part = got == 0 ? filter.Finish() : filter.Take(got);
     if (!part) return failed(RewriteStep::Filter);
     if (const int e = WriteAll(out, *part)) return failed(RewriteStep::Write, e);
     if (got == 0) break;
   }
+  if (asRead) state->readDigest = asRead->result().toHex();
   // After the writing, which clears set-user-ID bits: a new file that cannot be all that the old
   // one was (another owner, a second link, an attribute the user may not set) goes in place.
   if (!state->inPlace) state->inPlace = original.st_nlink > 1 || !GiveIdentity(out, original, state->in.Get());
@@ -1183,6 +1227,7 @@ QString SafetyCopyFolder() {
 
 void UseNamedTemporariesOnly(bool named) { namedTemporariesOnly = named; }
 void UseNoLeases(bool none) { leasesOff = none; }
+void UseFrozenTimes(bool frozen) { frozenTimes = frozen; }
 
 FileNameChecker::FileNameChecker(const QString& folder) {
   limit_ = ::pathconf(Native(folder).constData(), _PC_NAME_MAX);

@@ -149,6 +149,9 @@ QString SafetyCopyFolder();
 void UseNamedTemporariesOnly(bool named);
 // For tests: no lease is taken, as on the drives (network drives, FUSE) that have none.
 void UseNoLeases(bool none);
+// For tests: file times are never seen to move, as on a drive whose times are coarser than the
+// moments between a read and a write: only a file's size and contents can show that it changed.
+void UseFrozenTimes(bool frozen);
 
 // Creates a file that must not exist yet, with these contents and the mode any new file of the
 // user gets. The contents are written to a temporary file and linked to `path`, so an existing file

@@ -186,6 +186,42 @@ TEST_F(SafeFileTest, AFileChangedAfterItWasReadIsLeftAsItIs) {
             QStringLiteral("読み込んだ後でほかのプログラムが変更しました。"));
 }
 
+// Where the drive's times are too coarse to show a write (here they never move), a write that keeps
+// the file's size is found by its contents: what was read is kept as its digest and compared
+// before the file is replaced or overwritten.
+TEST_F(SafeFileTest, AWriteTheTimesCannotShowIsFoundByTheContents) {
+  UseNoLeases(true);  // the test's own write would wait for the rewrite's lease
+  UseFrozenTimes(true);
+  struct Reset {
+    ~Reset() {
+      UseNoLeases(false);
+      UseFrozenTimes(false);
+    }
+  } reset;
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "in place" : "replaced");
+    for (const QString& name : Entries()) QFile::remove(Path(name));
+    Write("text", "old\n");
+    if (inPlace) {
+      ASSERT_EQ(::link(QFile::encodeName(Path("text")).constData(), QFile::encodeName(Path("second")).constData()), 0);
+    }
+    Replacement filter("new\n");
+    std::optional<PreparedFile> prepared;
+    ASSERT_FALSE(PrepareRewrite(Path("text"), filter, prepared));
+    {
+      QFile file(Path("text"));
+      ASSERT_TRUE(file.open(QIODevice::ReadWrite));  // over the old bytes, the size kept
+      file.write("OLD\n");
+    }
+    EXPECT_EQ(prepared->Replace().status.ErrorNumber(), FileStatus::kChangedMeanwhile);
+    EXPECT_EQ(Read("text"), "OLD\n");
+    EXPECT_EQ(Entries(), inPlace ? (QStringList{"second", "text"}) : QStringList{"text"});
+  }
+  // Unchanged, it is rewritten as ever.
+  EXPECT_TRUE(RewriteFile(Path("text"), "new\n").Ok());
+  EXPECT_EQ(Read("second"), "new\n");
+}
+
 // The safety copy that a rewrite in place left when it was cut short: a later rewrite of the file
 // removes it when the file still holds exactly its contents, and otherwise leaves the file and the
 // copy alone and names the copy, however often it is tried. A copy that a rewrite under way holds
