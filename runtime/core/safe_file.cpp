@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -55,6 +56,7 @@ class FileDescriptor {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
   }
+  int Release() { return std::exchange(fd_, -1); }
   // Closes now and reports the error that close() gave (a network file system reports late
   // write errors there).
   int Close() {
@@ -210,11 +212,13 @@ QByteArray StemFor(const QByteArray& name, const char* marker) {
   while (keep > 0 && keep < name.size() && (static_cast<uchar>(name[keep]) & 0xC0) == 0x80) --keep;
   return name.left(keep) + marker;
 }
+constexpr char kSavingMarker[] = ".saving-";
+constexpr char kRenamingMarker[] = ".renaming-";
 // The same, hidden, for a name beside the file.
 QByteArray HiddenStem(const QByteArray& name, const char* marker) { return "." + StemFor(name, marker); }
 // New contents not yet under their name; nothing else ever goes under this marker, so a stale
 // one may go (RemoveStaleTemporaries).
-QByteArray TemporaryStem(const QByteArray& name) { return HiddenStem(name, ".saving-"); }
+QByteArray TemporaryStem(const QByteArray& name) { return HiddenStem(name, kSavingMarker); }
 
 // A file left by a process that was killed is locked by no one; it has also not changed for a
 // minute, which covers the moment between the creation of a temporary file and its lock.
@@ -249,19 +253,31 @@ void RemoveStaleTemporaries(const QByteArray& folder, const QByteArray& name) {
 
 // Renames `from` to `to` where the file system has neither RENAME_NOREPLACE nor hard links: `to`
 // is first taken by a new empty file (or folder) of this process, which no other program can hold
-// at the same time, and the rename replaces only that. Returns 0 or the errno.
+// at the same time, and the rename replaces only that. The placeholder is locked for its life, so
+// that a later run knows a live one (RecoverLeftovers), and right before the rename it must still
+// be this process's own, empty: a program that wrote to it meanwhile keeps what it wrote (EEXIST).
+// Returns 0 or the errno.
 int RenameOverPlaceholder(const QByteArray& from, const QByteArray& to, bool folder) {
   struct stat placeholder;
+  FileDescriptor fd;
   if (folder) {
-    if (::mkdir(to.constData(), 0700) != 0 || ::lstat(to.constData(), &placeholder) != 0) return errno;
+    if (::mkdir(to.constData(), 0700) != 0) return errno;
+    fd.Reset(::open(to.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (::lstat(to.constData(), &placeholder) != 0) return errno;
   } else {
-    FileDescriptor fd(::open(to.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
+    fd.Reset(::open(to.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
     if (fd.Get() < 0 || ::fstat(fd.Get(), &placeholder) != 0) return errno;
   }
+  if (fd.Get() >= 0) ::flock(fd.Get(), LOCK_EX | LOCK_NB);
+  auto ours = [&] {
+    struct stat now, open;
+    return ::lstat(to.constData(), &now) == 0 && now.st_dev == placeholder.st_dev && now.st_ino == placeholder.st_ino &&
+           (folder || (now.st_size == 0 && fd.Get() >= 0 && ::fstat(fd.Get(), &open) == 0 && open.st_size == 0));
+  };
+  if (!ours()) return EEXIST;
   if (::rename(from.constData(), to.constData()) == 0) return 0;
   int error = errno;
-  struct stat now;
-  if (::lstat(to.constData(), &now) == 0 && now.st_dev == placeholder.st_dev && now.st_ino == placeholder.st_ino) {
+  if (ours()) {
     folder ? ::rmdir(to.constData()) : ::unlink(to.constData());
     // A file system whose rename never replaces a name (Debian 13's fusefat answers EEXIST): with
     // the placeholder gone the name is free, and such a rename cannot replace what another program
@@ -757,7 +773,10 @@ FileStatus RenameNoReplace(const QString& from, const QString& to) {
   // all (two hard links on a case-sensitive system), and then everything goes back.
   // A name of its own marker: the user's file itself stands there for a moment, and nothing may
   // take it for a stale temporary file.
-  const QByteArray stem = FolderOf(target) + "/" + HiddenStem(NameOf(target), ".renaming-");
+  const QByteArray stem = FolderOf(target) + "/" + HiddenStem(NameOf(target), kRenamingMarker);
+  // Locked while it is under that name, so that a later run knows a live rename (RecoverLeftovers).
+  FileDescriptor lock(::open(source.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (lock.Get() >= 0) ::flock(lock.Get(), LOCK_EX | LOCK_NB);
   QByteArray between;
   int moved = EEXIST;
   for (int attempt = 0; attempt < 100 && moved == EEXIST; ++attempt) {
@@ -1245,6 +1264,106 @@ FileStatus FileNameChecker::Check(const QString& name) const {
 }
 
 FileStatus CheckFileName(const QString& folder, const QString& name) { return FileNameChecker(folder).Check(name); }
+
+namespace {
+
+// A file or folder of this user under `name` in `dirFd`, opened and locked (so that no live run
+// holds it), or -1.
+int OpenUnheld(int dirFd, const QByteArray& name, struct stat& st) {
+  FileDescriptor fd(::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || st.st_uid != ::geteuid() ||
+      !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+    return -1;
+  }
+  const int open = fd.Get();
+  fd.Release();
+  return open;
+}
+
+bool EmptyFolder(int fd) {
+  const int copy = ::dup(fd);
+  DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
+  if (!dir) {
+    if (copy >= 0) ::close(copy);
+    return false;
+  }
+  bool empty = true;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+      empty = false;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return empty;
+}
+
+// Whether `fd` (`st`) is a placeholder that a killed run left for a leftover of kind `kind`: an
+// empty file, or an empty folder for a folder, still the one under `name` in `dirFd`.
+bool StillPlaceholder(int dirFd, const QByteArray& name, int fd, const struct stat& st, bool forFolder) {
+  struct stat now, open;
+  if (::fstatat(dirFd, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != st.st_dev ||
+      now.st_ino != st.st_ino || ::fstat(fd, &open) != 0) {
+    return false;
+  }
+  if (forFolder) return S_ISDIR(open.st_mode) && EmptyFolder(fd);
+  return S_ISREG(open.st_mode) && open.st_size == 0 && now.st_size == 0;
+}
+
+}  // namespace
+
+std::vector<Leftover> RecoverLeftovers(const QString& folderPath) {
+  const QByteArray folder = Native(folderPath);
+  std::vector<Leftover> found;
+  DIR* dir = ::opendir(folder.constData());
+  if (!dir) return found;
+  std::vector<QByteArray> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.') names.emplace_back(entry->d_name);
+  }
+  const int dirFd = ::dirfd(dir);
+  auto random = [](const QByteArray& part) {
+    return part.size() == kRandomLength &&
+           std::all_of(part.begin(), part.end(), [](char c) { return std::isalnum(static_cast<uchar>(c)); });
+  };
+  for (const QByteArray& left : names) {
+    if (left.size() <= 1 + kRandomLength) continue;
+    const QByteArray marker = left.chopped(kRandomLength).endsWith(kRenamingMarker) ? kRenamingMarker : kSavingMarker;
+    const bool renaming = marker == kRenamingMarker;
+    if (left.size() <= 1 + marker.size() + kRandomLength || !left.chopped(kRandomLength).endsWith(marker) ||
+        !random(left.right(kRandomLength))) {
+      continue;
+    }
+    const QByteArray name = left.mid(1, left.size() - 1 - marker.size() - kRandomLength);
+    struct stat leftSt, nameSt;
+    FileDescriptor leftFd(OpenUnheld(dirFd, left, leftSt));
+    if (leftFd.Get() < 0 || (!renaming && !S_ISREG(leftSt.st_mode))) continue;
+    const QByteArray leftPath = folder + "/" + left, namePath = folder + "/" + name;
+    // A name cut short (StemFor) is not the whole name of the file.
+    const bool whole = StemFor(name, "") == name && name.size() < 197;
+    const bool nameExists = ::fstatat(dirFd, name.constData(), &nameSt, AT_SYMLINK_NOFOLLOW) == 0;
+    FileDescriptor nameFd(nameExists ? OpenUnheld(dirFd, name, nameSt) : -1);
+    const bool placeholder = nameFd.Get() >= 0 && StillPlaceholder(dirFd, name, nameFd.Get(), nameSt, S_ISDIR(leftSt.st_mode));
+    if (renaming && nameExists && S_ISREG(leftSt.st_mode) && leftSt.st_size == 0 && !placeholder) {
+      // Only the empty file that held the temporary name: the rename was killed before it began.
+      ::unlinkat(dirFd, left.constData(), 0);
+      continue;
+    }
+    if (!renaming && !placeholder) continue;
+    Leftover leftover{QFile::decodeName(leftPath), {}};
+    if (whole && !nameExists) {
+      if (RenameExclusive(leftPath, namePath) == 0) leftover.putBackAs = QFile::decodeName(namePath);
+    } else if (whole && placeholder && StillPlaceholder(dirFd, name, nameFd.Get(), nameSt, S_ISDIR(leftSt.st_mode))) {
+      if (::renameat(dirFd, left.constData(), dirFd, name.constData()) == 0) {
+        leftover.putBackAs = QFile::decodeName(namePath);
+      }
+    }
+    found.push_back(leftover);
+  }
+  ::closedir(dir);
+  if (!found.empty()) SyncFolder(folder);
+  return found;
+}
 
 bool PathExists(const QString& path) {
   struct stat st;

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace rt {
 
@@ -177,6 +178,26 @@ class FileNameChecker {
  private:
   long limit_;  // in bytes of the file system's encoding
 };
+
+// What a run cut short (a kill) left in a folder under a name of its own: the user's file half-way
+// through a change of case on a drive that ignores case, or new contents beside the empty file
+// that held their name, on a drive without hard links or a rename that never replaces (FAT through
+// FUSE, see RenameNoReplace).
+struct Leftover {
+  QString path;       // where it was found
+  QString putBackAs;  // the name it has again, or empty when another file holds that name
+};
+
+// Looks through `folder` for the leftovers of runs that were killed, of every name there: a file
+// under ".NAME.renaming-XXXXXX" goes back to NAME where NAME is free or held only by the empty file
+// that a killed run made for it (an empty such file beside NAME was only that, and goes); new
+// contents under ".NAME.saving-XXXXXX" take NAME where an empty file of a killed run holds it.
+// Every empty file is checked to be still empty right before it is replaced. A leftover whose name
+// another file holds stays where it is and is listed, for the user to see to; what a live run
+// holds (it is locked) is left alone and not listed. Other temporary files of killed runs are left
+// to the next write of their file (see PreparedFile).
+//   for (const Leftover& left : RecoverLeftovers("/media/usb"))  ... left.putBackAs.isEmpty() ...
+std::vector<Leftover> RecoverLeftovers(const QString& folder);
 
 // Whether something of this name exists (a dangling symbolic link counts).
 bool PathExists(const QString& path);
