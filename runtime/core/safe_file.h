@@ -97,8 +97,14 @@ struct ReplaceResult {
 //   next rewrite of the file removes it when the file holds its old or its whole new contents,
 //   and otherwise stops (RewriteStep::Unfinished).
 // Before the new contents take the place of the old, the file must still be the one that was
-// read: same file, size, modification and change times. Otherwise nothing is changed and the
-// status is FileStatus::kChangedMeanwhile.
+// read: same file, size, modification and change times, and, where those times cannot show a
+// write made since the read (coarse times), the same contents as read. Otherwise nothing is
+// changed and the status is FileStatus::kChangedMeanwhile. A rewrite in place checks the size once
+// more before the file is cut to its new length (what another program appended stays), and reads
+// the file back before the copy goes. Where the drive has leases and the file is the user's, a
+// read lease from the read to the end refuses a file that another program has open for writing
+// or opens for writing meanwhile, by any name, and a write lease holds every other program's open
+// while the file is rewritten in place: FileStatus::kBeingWritten, and the file is as it was.
 // Nothing is left behind: the new contents wait in an unnamed file (O_TMPFILE) that has a name only
 // for the moment of the rename. Where the file system has no unnamed files, they wait under
 // ".NAME.saving-XXXXXX"; a later rewrite removes such a name that no live process holds.
