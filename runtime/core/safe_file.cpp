@@ -550,13 +550,16 @@ QByteArray DigestOf(int fd, off_t limit = -1) {
   return hash.result().toHex();
 }
 
-// Whether two open files hold the same bytes.
-bool SameContents(int a, int b) {
+// Whether two open files hold the same bytes; with `limit`, whether their first `limit` bytes are
+// the same ones.
+bool SameContents(int a, int b, off_t limit = -1) {
   struct stat sa, sb;
-  if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0 || sa.st_size != sb.st_size) return false;
+  if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return false;
+  if (limit < 0 ? sa.st_size != sb.st_size : sa.st_size < limit || sb.st_size < limit) return false;
+  const off_t end = limit < 0 ? sa.st_size : limit;
   std::vector<char> left(std::size_t{1} << 20), right(left.size());
-  for (off_t at = 0; at < sa.st_size;) {
-    const ssize_t got = ::pread(a, left.data(), left.size(), at);
+  for (off_t at = 0; at < end;) {
+    const ssize_t got = ::pread(a, left.data(), static_cast<size_t>(std::min<off_t>(off_t(left.size()), end - at)), at);
     if (got <= 0) return false;
     for (ssize_t done = 0; done < got;) {
       const ssize_t other = ::pread(b, right.data() + done, static_cast<size_t>(got - done), at + done);
@@ -868,8 +871,7 @@ struct PreparedFile::State {
   QByteArray exchangedOriginal;  // where the original is when it could not take its name back
   QByteArray readDigest;  // where the file's times may not show a write: the digest of what was read
   bool leased = false;   // in place: the file is under a write lease while it is overwritten
-  off_t newSize = 0;     // in place: the new contents' size and digest, as recorded
-  QByteArray newDigest;
+  off_t newSize = 0;     // in place: the new contents' size
 
   ReplaceResult ByRename(const QByteArray& backup);
   ReplaceResult InPlace(const QByteArray& backup);
@@ -1040,14 +1042,17 @@ int PreparedFile::State::Overwrite(int copyFd, bool& restored) {
   return error;
 }
 
-// Whether the file, read anew, holds the new contents whole: their size and digest. What follows
+// Whether the file, read anew, holds the new contents whole: their size and bytes. What follows
 // them can only be what another program appended after the rewrite (where no lease kept it out),
 // and is its own.
+// Compared byte for byte with the new contents, read anew too: as exact as their digest in the
+// record, and quicker than computing it again.
 bool PreparedFile::State::HoldsNewContents(int out) const {
-  FileDescriptor fresh;
+  FileDescriptor fresh, written;
   const int fd = ReadBack(out, fresh);
   struct stat st;
-  return fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size >= newSize && DigestOf(fd, newSize) == newDigest;
+  return fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size >= newSize &&
+         SameContents(fd, Reopen(temp.Fd(), written), newSize);
 }
 
 // A descriptor to read the file anew. Not under a write lease, which any open breaks, this
@@ -1093,7 +1098,7 @@ ReplaceResult PreparedFile::State::InPlace(const QByteArray& backup) {
   struct stat written;
   if (::fstat(temp.Fd(), &written) != 0) return {FileStatus::Error(errno), withBackup};
   newSize = written.st_size;
-  newDigest = DigestOfWritten(temp.Fd());
+  const QByteArray newDigest = DigestOfWritten(temp.Fd());
   const int recorded = newDigest.isEmpty() ? EIO : Record(copy.Fd(), copyPath, RecordText(original, NameOf(target), newSize, newDigest));
   if (recorded) {
     ::unlink(copyPath.constData());
