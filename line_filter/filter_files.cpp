@@ -86,7 +86,9 @@ class OneFile {
               rt::PrepareRewrite(QFile::decodeName(target_), counted, prepared)) {
         switch (failed->step) {
           case rt::RewriteStep::Read: return Fail(Failure::CannotRead, failed->status);
-          case rt::RewriteStep::Write: return Fail(Failure::CannotWrite, failed->status);
+          case rt::RewriteStep::Write:
+            if (failed->status.ErrorNumber() == FileStatus::kBeingWritten) return Fail(Failure::BeingWritten);
+            return Fail(Failure::CannotWrite, failed->status);
           case rt::RewriteStep::Unfinished:
             failure_.onlyInBackup = true;
             failure_.backupPath = failed->originalAt;
@@ -102,6 +104,7 @@ class OneFile {
         return std::nullopt;
       }
       if (replaced.status.ErrorNumber() == FileStatus::kChangedMeanwhile) return Fail(Failure::ChangedMeanwhile);
+      if (replaced.status.ErrorNumber() == FileStatus::kBeingWritten) return Fail(Failure::BeingWritten);
       if (!replaced.originalAt.isEmpty()) {
         failure_.onlyInBackup = true;
         failure_.backupPath = replaced.originalAt;
@@ -163,6 +166,8 @@ QString Reason(const FileFailure& f, rt::CodePage codePage) {
     case Failure::ChangedMeanwhile:
       return QStringLiteral(
           "読み込んだ後でほかのプログラムが変更しました。その変更を消さないよう、そのままにしました。");
+    case Failure::BeingWritten:
+      return QStringLiteral("ほかのプログラムが書き込み中です。その書き込みを消さないよう、そのままにしました。");
     case Failure::Unfinished:
       return QStringLiteral("前回の書き換えが途中で終わっています。書き換える前の内容は %1 にあります。")
           .arg(f.backupPath);
