@@ -1,6 +1,10 @@
 // The Wayland room of the window system: the compositor's keymap, read through a keyboard object
 // of our own on Qt's connection to the compositor.
 //
+// Qt's connection is had through Qt's native interface rather than through Qt's Wayland client
+// library, which would be loaded (and its thousands of symbols bound) at every start, X11 ones
+// included.
+//
 // Qt reads the keymap itself but does not share it. A second keyboard object of the same seat on
 // the same connection gets everything Qt's gets, the keymap whenever it changes and the group of
 // every switch of layout, since the compositor sends both to every keyboard object of the client
@@ -11,40 +15,55 @@
 
 #include <QGuiApplication>
 #include <QPointer>
-#include <QtWaylandClient/QWaylandClientExtensionTemplate>
+#include <qpa/qplatformnativeinterface.h>
 
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace rt::platform {
 
 namespace {
 
-class Seat : public QWaylandClientExtensionTemplate<Seat> {
+// Qt's own connection to the compositor; none when Qt is not a Wayland client.
+wl_display* QtsDisplay() {
+  QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+  return native ? static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display")) : nullptr;
+}
+
+// The seat, found in the registry of Qt's connection. Its events come on the connection's default
+// queue, which Qt dispatches on the main thread as it does its own.
+class Seat : public QObject {
  public:
-  Seat() : QWaylandClientExtensionTemplate<Seat>(5) { initialize(); }
+  explicit Seat(wl_display* display) {
+    registry_ = wl_display_get_registry(display);
+    wl_registry_add_listener(registry_, &kRegistryListener, this);
+    wl_display_flush(display);
+  }
   ~Seat() override {
     if (keyboard_) wl_keyboard_destroy(keyboard_);
     if (seat_) wl_seat_destroy(seat_);
+    if (registry_) wl_registry_destroy(registry_);
     if (keymap_) xkb_keymap_unref(keymap_);
     if (context_) xkb_context_unref(context_);
-  }
-
-  // What QWaylandClientExtensionTemplate asks of the protocol object it binds.
-  static const wl_interface* interface() { return &wl_seat_interface; }
-  void init(wl_registry* registry, int id, int version) {
-    seat_ = static_cast<wl_seat*>(wl_registry_bind(registry, static_cast<uint32_t>(id), &wl_seat_interface,
-                                                   static_cast<uint32_t>(version)));
-    wl_seat_add_listener(seat_, &kSeatListener, this);
   }
 
   KeyLayout Layout() const { return LayoutOfKeymap(keymap_, group_); }
 
  private:
+  static void Global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
+    auto* self = static_cast<Seat*>(data);
+    if (self->seat_ || std::strcmp(interface, wl_seat_interface.name) != 0) return;
+    // Version 5 is the newest whose events the listeners below answer.
+    self->seat_ = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 5u)));
+    wl_seat_add_listener(self->seat_, &kSeatListener, self);
+  }
+  static void GlobalRemove(void*, wl_registry*, uint32_t) {}
+
   static void Capabilities(void* data, wl_seat* seat, uint32_t capabilities) {
     auto* self = static_cast<Seat*>(data);
     if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && !self->keyboard_) {
@@ -80,10 +99,12 @@ class Seat : public QWaylandClientExtensionTemplate<Seat> {
   static void Key(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t) {}
   static void RepeatInfo(void*, wl_keyboard*, int32_t, int32_t) {}
 
+  static constexpr wl_registry_listener kRegistryListener{Global, GlobalRemove};
   static constexpr wl_seat_listener kSeatListener{Capabilities, Name};
   static constexpr wl_keyboard_listener kKeyboardListener{Keymap, Enter, Leave, Key, Modifiers, RepeatInfo};
 
   xkb_context* context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+  wl_registry* registry_ = nullptr;
   wl_seat* seat_ = nullptr;
   wl_keyboard* keyboard_ = nullptr;
   xkb_keymap* keymap_ = nullptr;
@@ -93,8 +114,10 @@ class Seat : public QWaylandClientExtensionTemplate<Seat> {
 class Wayland final : public WindowSystem {
  public:
   Wayland() {
-    seat_ = new Seat;
-    seat_->setParent(qGuiApp);  // it goes with the application object
+    if (wl_display* display = QtsDisplay()) {
+      seat_ = new Seat(display);
+      seat_->setParent(qGuiApp);  // it goes with the application object, before its connection
+    }
   }
   ~Wayland() override { delete seat_.data(); }
 
