@@ -8,6 +8,7 @@
 
 #include <QCollator>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QLocale>
@@ -15,6 +16,8 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace rt {
@@ -45,6 +48,25 @@ struct DirListBox::Impl {
   QTreeWidget* tree = nullptr;
   QFileSystemWatcher watcher;
   QStringList subfolders;
+  // The tree's items are made when the list is first shown or asked for: a window that opens in
+  // another folder (set from its Load handler) makes them once. The style's folder icons, which
+  // the icon theme is searched for, are looked up once.
+  bool built = false;
+  std::optional<std::pair<QIcon, QIcon>> icons;  // open, closed
+
+  // Builds the tree when the list is first shown.
+  class ShowWatch : public QObject {
+   public:
+    explicit ShowWatch(DirListBox& list) : list_(list) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Show) list_.EnsureBuilt();
+      return false;
+    }
+
+   private:
+    DirListBox& list_;
+  };
+  std::unique_ptr<ShowWatch> showWatch;
 };
 
 DirListBox::DirListBox(ControlHost& host, QWidget* parent, const Design& d)
@@ -75,10 +97,19 @@ DirListBox::DirListBox(ControlHost& host, QWidget* parent, const Design& d)
   while (path_ != u"/" && !QFileInfo(path_).isDir()) path_ = QFileInfo(path_).path();
   impl_->subfolders = SubfoldersOf(path_);
   impl_->watcher.addPath(path_);
-  Rebuild(-1);
+  chainLength_ = static_cast<int>(ChainTo(path_).size());
+  entries_ = ChainTo(path_) + impl_->subfolders;
+  impl_->showWatch = std::make_unique<Impl::ShowWatch>(*this);
+  tree->installEventFilter(impl_->showWatch.get());
 }
 
-DirListBox::~DirListBox() = default;
+void DirListBox::EnsureBuilt() {
+  if (!impl_->built) Rebuild(-1);
+}
+
+DirListBox::~DirListBox() {
+  if (Widget()) Widget()->removeEventFilter(impl_->showWatch.get());
+}
 
 QStringList DirListBox::SubfoldersOf(const QString& folder) {
   QStringList names = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
@@ -128,9 +159,12 @@ void DirListBox::Rebuild(int selected) {
   const QStringList chain = ChainTo(path_);
   chainLength_ = static_cast<int>(chain.size());
   entries_ = chain + impl_->subfolders;
-  const QIcon open = tree->style()->standardIcon(QStyle::SP_DirOpenIcon);
-  const QIcon closed = tree->style()->standardIcon(QStyle::SP_DirClosedIcon);
-
+  if (!impl_->icons) {
+    impl_->icons.emplace(tree->style()->standardIcon(QStyle::SP_DirOpenIcon),
+                         tree->style()->standardIcon(QStyle::SP_DirClosedIcon));
+  }
+  const auto& [open, closed] = *impl_->icons;
+  impl_->built = true;
   tree->clear();
   QTreeWidgetItem* parent = nullptr;
   QTreeWidgetItem* current = nullptr;
@@ -163,12 +197,14 @@ void DirListBox::Open(const QString& target) {
 }
 
 int DirListBox::ListIndex() const {
+  if (!impl_->built) return chainLength_ - 1;  // the current folder, as a new list selects it
   const QTreeWidgetItem* item = impl_->tree->currentItem();
   return item ? item->data(0, kEntryRole).toInt() : -1;
 }
 
 void DirListBox::SetListIndex(int at) {
   if (at < 0 || at >= entries_.size()) throw RuntimeError(kErrInvalidProperty);
+  EnsureBuilt();
   QTreeWidgetItemIterator it(impl_->tree);
   for (; *it; ++it) {
     if ((*it)->data(0, kEntryRole).toInt() == at) {

@@ -55,6 +55,7 @@ class DirListBox : public Control {
   struct Impl;
   static QStringList SubfoldersOf(const QString& folder);
   void Rebuild(int selected);
+  void EnsureBuilt();
   void Open(const QString& target);
   void FolderChanged();
 
