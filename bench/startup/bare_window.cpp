@@ -8,10 +8,15 @@
 //   startup_bare_window --file-dialog   Qt's own open-file dialog in Japanese, in the current folder
 //   startup_bare_window --pictures      the pictures 1.bmp to 15.bmp of the current folder, four by
 //                                       four (Slidora's first window, drawn by Qt)
-// --japanese, --message-box and --file-dialog set up fonts and Qt's translation as every program of the suite does, so that a
+//   startup_bare_window --folders       minimized, the folders from the root to the current one and
+//                                       its subfolders in a tree with the style's folder icons
+//                                       (Vornick's first window, drawn by Qt)
+// --japanese, --message-box, --file-dialog and --folders set up fonts and Qt's translation as every program of the suite does, so that a
 // program compared with them shows only what its own code adds.
 #include <QApplication>
 #include <QDir>
+#include <QStyle>
+#include <QTreeWidget>
 #include <QFileDialog>
 #include <QFont>
 #include <QGridLayout>
@@ -79,6 +84,28 @@ int main(int argc, char** argv) {
     auto* board = new QWidget;
     board->setLayout(grid);
     window.setCentralWidget(board);
+  }
+  if (std::strcmp(mode, "--folders") == 0) {
+    JapaneseSetUp(translator);
+    auto* tree = new QTreeWidget;
+    tree->setHeaderHidden(true);
+    const QIcon open = tree->style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closed = tree->style()->standardIcon(QStyle::SP_DirClosedIcon);
+    QTreeWidgetItem* parent = new QTreeWidgetItem(tree, {QStringLiteral("/")});
+    parent->setIcon(0, open);
+    for (const QString& part : QDir::currentPath().split(u'/', Qt::SkipEmptyParts)) {
+      parent = new QTreeWidgetItem(parent, {part});
+      parent->setIcon(0, open);
+    }
+    for (const QString& name : QDir::current().entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      new QTreeWidgetItem(parent, {name});
+    }
+    for (int i = 0; i < parent->childCount(); ++i) parent->child(i)->setIcon(0, closed);
+    tree->expandAll();
+    tree->setCurrentItem(parent);
+    window.setCentralWidget(tree);
+    window.showMinimized();
+    return app.exec();
   }
   if (std::strcmp(mode, "--minimized") == 0)
     window.showMinimized();
