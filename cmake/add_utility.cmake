@@ -54,6 +54,8 @@
 # that link rt or another such library) are defined but left out of the build, and the window
 # tests are not added; the logic libraries and their tests build as everywhere.
 
+set(SUITE_LINUX_ONLY_TESTS vornick_logic_test nadelix_logic_test)
+
 function(suite_warnings target)
   # Designs are written with designated initializers that leave the defaults out on purpose.
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
@@ -179,6 +181,12 @@ function(add_suite_test)
     if(T_WINDOW OR windows)
       return()
     endif()
+  endif()
+  # Logic tests whose files are Linux's through and through (mounts, strace, modes, inodes): left
+  # out of a Windows build until they have Windows cases of their own.
+  if(WIN32 AND T_NAME IN_LIST SUITE_LINUX_ONLY_TESTS)
+    message(STATUS "${T_NAME}: Linux's own for now (${T_NAME} in SUITE_LINUX_ONLY_TESTS), not built for Windows")
+    return()
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   suite_warnings(${T_NAME})
