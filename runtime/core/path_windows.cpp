@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 namespace rt {
 
 namespace {
@@ -32,6 +34,26 @@ std::wstring WindowsPath(const QString& path) {
 
 bool IsDevicePath(const std::wstring& windowsPath) { return windowsPath.starts_with(L"\\\\.\\"); }
 
+QString FinalPathOf(void* handle, const std::wstring& opened) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const DWORD n = GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), VOLUME_NAME_DOS);
+    if (n > 0 && n < path.size()) {
+      path.resize(n);
+      return ShownPath(path);
+    }
+    // Windows gives the length it needs; Wine gives 0 and ERROR_MORE_DATA.
+    if (n == 0 && GetLastError() != ERROR_MORE_DATA && GetLastError() != ERROR_NOT_ENOUGH_MEMORY) return {};
+    path.resize(std::max<std::size_t>(n + 1, path.size() * 2));
+  }
+  const DWORD attributes = GetFileAttributesW(opened.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    SetLastError(ERROR_CANT_RESOLVE_FILENAME);
+    return {};
+  }
+  return ShownPath(opened);
+}
+
 FileFacts FileFactsOf(const QString& path) {
   FileFacts facts;
   const std::wstring native = WindowsPath(path);
@@ -46,17 +68,10 @@ FileFacts FileFactsOf(const QString& path) {
     return facts;
   }
   BY_HANDLE_FILE_INFORMATION info{};
-  std::wstring final(MAX_PATH, L'\0');
-  DWORD n = GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()), VOLUME_NAME_DOS);
-  if (n >= final.size()) {
-    final.resize(n);
-    n = GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()), VOLUME_NAME_DOS);
-  }
-  if (n == 0 || n >= final.size() || !GetFileInformationByHandle(h, &info)) {
+  facts.finalPath = FinalPathOf(h, native);
+  if (facts.finalPath.isEmpty() || !GetFileInformationByHandle(h, &info)) {
     facts.error = ErrnoFromWindows(GetLastError());
   } else {
-    final.resize(n);
-    facts.finalPath = ShownPath(final);
     facts.folder = info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
     facts.disk = GetFileType(h) == FILE_TYPE_DISK;
     facts.readOnly = info.dwFileAttributes & FILE_ATTRIBUTE_READONLY;

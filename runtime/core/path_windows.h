@@ -18,6 +18,12 @@ bool IsDevicePath(const std::wstring& windowsPath);
 //   ShownPath(L"\\\\?\\UNC\\server\\share\\a.txt") == u"\\\\server\\share\\a.txt"
 QString ShownPath(const std::wstring& windowsPath);
 
+// The system's own path to the file open as `handle` (a HANDLE), after every link and junction,
+// shown the Windows way; empty when it cannot tell (GetLastError() says why). Wine tells no path
+// longer than MAX_PATH: there it is `opened`, the path the file was opened by, unless that names a
+// link itself.
+QString FinalPathOf(void* handle, const std::wstring& opened);
+
 // The nearest errno to a Windows error code (GetLastError()), for FileStatus.
 int ErrnoFromWindows(unsigned long error);
 

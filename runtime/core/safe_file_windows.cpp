@@ -129,18 +129,9 @@ bool StampOf(const std::wstring& path, Stamp& stamp) {
 }
 
 // The path a handle's file has after every link and junction, in the form WindowsPath gives.
-std::wstring FinalPath(HANDLE h) {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetFinalPathNameByHandleW(h, path.data(), static_cast<DWORD>(path.size()), VOLUME_NAME_DOS);
-    if (n == 0) return {};
-    if (n < path.size()) {
-      path.resize(n);
-      break;
-    }
-    path.resize(n);
-  }
-  return WindowsPath(ShownPath(path));
+std::wstring FinalPath(HANDLE h, const std::wstring& opened) {
+  const QString shown = FinalPathOf(h, opened);
+  return shown.isEmpty() ? std::wstring() : WindowsPath(shown);
 }
 
 std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.find_last_of(L'\\')); }
@@ -323,14 +314,17 @@ QString FileStatus::Reason() const {
 FileStatus RenameNoReplace(const QString& from, const QString& to) {
   const std::wstring source = WindowsPath(from), target = WindowsPath(to);
   if (source == target) return {};
-  if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return {};
-  const DWORD error = GetLastError();
-  if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) return FileStatus::Error(ErrnoOf(error));
-  // The target is taken, unless it is `from` itself under another letter case (Windows' file
-  // systems ignore case): that goes through a name of its own.
+  // A target that is there is refused before the move, also a second hard link of `from`, which
+  // Wine would "rename" by doing nothing; the move itself refuses one made meanwhile.
   Stamp a, b;
+  if (!StampOf(target, b)) {
+    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return {};
+    return LastError();
+  }
+  // Taken, unless it is `from` itself under another letter case (Windows' file systems ignore
+  // case): that goes through a name of its own.
   if (CompareStringOrdinal(source.c_str(), -1, target.c_str(), -1, TRUE) != CSTR_EQUAL || !StampOf(source, a) ||
-      !StampOf(target, b) || !a.SameFile(b)) {
+      !a.SameFile(b)) {
     return FileStatus::Error(EEXIST);
   }
   const std::wstring stem = FolderOf(target) + L"\\" + StemFor(NameOf(target), L".renaming-");
@@ -464,8 +458,14 @@ ReplaceResult PreparedFile::State::ByReplacing(const std::wstring& backup) {
     Stamp now;
     if (StampOf(aside, now) && now.SameFile(holderStamp)) DeleteFileW(aside.c_str());
   };
-  // The new contents on the disk, kept from here on, and let go for ReplaceFileW to open.
-  if (!FlushFileBuffers(temp.Get()) || !MarkForDeletion(temp.Get(), false)) {
+  // The new contents on the disk with the old file's attributes, which ReplaceFileW gives them on
+  // Windows and Wine's does not; kept from here on, and let go for ReplaceFileW to open.
+  FILE_BASIC_INFO basic{};
+  basic.FileAttributes = original.info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                                           FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+  if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  if (!SetFileInformationByHandle(temp.Get(), FileBasicInfo, &basic, sizeof basic) || !FlushFileBuffers(temp.Get()) ||
+      !MarkForDeletion(temp.Get(), false)) {
     const int e = LastErrno();
     dropHolder();
     return {FileStatus::Error(e)};
@@ -577,7 +577,7 @@ std::optional<RewriteFailure> PrepareRewrite(const QString& path, RewriteFilter&
   if (original.info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return failed(RewriteStep::Read, EISDIR);
   // A read-only file is one the user has said must not change.
   if (original.info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) return failed(RewriteStep::Write, EACCES);
-  state->target = FinalPath(state->in.Get());
+  state->target = FinalPath(state->in.Get(), given);
   if (state->target.empty()) return failed(RewriteStep::Read, LastErrno());
   std::wstring earlier;
   if (const int e = CheckEarlierRewrites(state->target, state->in.Get(), earlier)) {

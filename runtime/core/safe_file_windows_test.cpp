@@ -80,8 +80,12 @@ TEST_F(SafeFileWindowsTest, RewriteKeepsAttributesStreamsAndLinks) {
   Write("text", "old");
   ASSERT_TRUE(SetFileAttributesW(Wide("text").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
   QFile stream(Path("text") + QStringLiteral(":note"));
-  const bool streams = stream.open(QIODevice::WriteOnly) && stream.write("kept") == 4;
+  bool streams = stream.open(QIODevice::WriteOnly) && stream.write("kept") == 4;
   stream.close();
+  if (Entries().contains("text:note")) {  // a file of that name: Wine has no streams
+    streams = false;
+    QFile::remove(Path("text:note"));
+  }
   ASSERT_TRUE(RewriteFile(Path("text"), "new").Ok());
   EXPECT_EQ(Read("text"), "new");
   EXPECT_TRUE(GetFileAttributesW(Wide("text").c_str()) & FILE_ATTRIBUTE_HIDDEN);
@@ -132,9 +136,9 @@ class Replacement : public RewriteFilter {
   QByteArray contents_, scratch_;
 };
 
-// While a rewrite is prepared no other program can write to the file; one that puts another file
-// in its place meanwhile keeps it there, whether the file would be replaced or rewritten in place
-// (a second name), with or without the backup.
+// While a rewrite is prepared no other program can write to the file; one that moves it aside and
+// puts another file in its place meanwhile keeps both as they are, whether the file would be
+// replaced or rewritten in place (a second name), with or without the backup.
 TEST_F(SafeFileWindowsTest, AFileChangedAfterItWasReadIsLeftAsItIs) {
   for (const bool inPlace : {false, true}) {
     for (const bool backup : {false, true}) {
@@ -148,14 +152,15 @@ TEST_F(SafeFileWindowsTest, AFileChangedAfterItWasReadIsLeftAsItIs) {
       const HANDLE writer = Open("text", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
       EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
       if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
-      Write("theirs", "theirs\n");
-      ASSERT_TRUE(MoveFileExW(Wide("theirs").c_str(), Wide("text").c_str(), MOVEFILE_REPLACE_EXISTING));
+      ASSERT_TRUE(MoveFileExW(Wide("text").c_str(), Wide("aside").c_str(), 0)) << GetLastError();
+      Write("text", "theirs\n");
       const ReplaceResult result = prepared->Replace(backup ? Path("text.bak") : QString());
       EXPECT_EQ(result.status.ErrorNumber(), FileStatus::kChangedMeanwhile);
       EXPECT_TRUE(result.originalAt.isEmpty());
       EXPECT_EQ(Read("text"), "theirs\n");
+      EXPECT_EQ(Read("aside"), "old\n");
       prepared.reset();
-      EXPECT_EQ(Entries(), inPlace ? (QStringList{"second", "text"}) : QStringList{"text"});
+      EXPECT_EQ(Entries(), inPlace ? (QStringList{"aside", "second", "text"}) : (QStringList{"aside", "text"}));
     }
   }
 }
@@ -226,7 +231,8 @@ TEST_F(SafeFileWindowsTest, LongJapanesePathsWork) {
   ASSERT_GT(file.size(), 260);
   ASSERT_TRUE(CreateNewFile(file, "old").Ok());
   EXPECT_EQ(CreateNewFile(file, "x").ErrorNumber(), EEXIST);
-  ASSERT_TRUE(RewriteFile(file, "new").Ok());
+  const FileStatus rewritten = RewriteFile(file, "new");
+  ASSERT_TRUE(rewritten.Ok()) << rewritten.Reason().toStdString();
   const QString renamed = QDir::toNativeSeparators(folder + QStringLiteral("/名前.txt"));
   ASSERT_TRUE(RenameNoReplace(file, renamed).Ok());
   QByteArray bytes;
