@@ -2,7 +2,7 @@
 #pragma once
 
 #include "clip_capture/capture_rules.h"
-#include "runtime/forms/dir_list.h"
+#include "runtime/forms/controls/dir_list.h"
 #include "runtime/forms/form.h"
 
 namespace vornick {

@@ -3,7 +3,7 @@
 
 #include "deviation/deviation_table.h"
 #include "runtime/forms/form.h"
-#include "runtime/forms/grid.h"
+#include "runtime/forms/controls/grid.h"
 
 #include <vector>
 

@@ -8,10 +8,12 @@
 #include <QAbstractItemModel>
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QMainWindow>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
@@ -168,6 +170,68 @@ TEST_F(DeviationTest, AdditionsFillTheLabelsAndTheTable) {
   QApplication::processEvents();
   EXPECT_EQ(View()->model()->headerData(2, Qt::Vertical).toString(), QStringLiteral("佐藤"));
   EXPECT_EQ(View()->currentIndex(), View()->model()->index(2, 0));
+}
+
+// Whether a cell showing `shown` for `whole` shows it whole, or rounded to at least five significant
+// digits as printf rounds: "-20.33333" for -20.3333333333333, "1.2346E+09" for 1234567890.
+bool ShowsRounded(const QString& shown, const QString& whole) {
+  if (shown == whole) return true;
+  const qsizetype e = shown.indexOf(u'E');
+  const qsizetype point = shown.indexOf(u'.');
+  const int places = point < 0 ? 0 : static_cast<int>((e < 0 ? shown.size() : e) - point - 1);
+  const QString digits = shown.left(e < 0 ? shown.size() : e).remove(QRegularExpression("[^0-9]"));
+  const QString significant = digits.mid(static_cast<int>(digits.indexOf(QRegularExpression("[1-9]"))));
+  return significant.size() >= 5 && shown == QString::number(whole.toDouble(), e < 0 ? 'f' : 'E', places);
+}
+
+// At the columns' designed widths the differences of 40, 60 and 81 (-20.3333333333333, ...) and
+// numbers of ten digits show rounded to the digits that fit, never as "#", and never cut; copying
+// and a screen reader still get the whole text.
+TEST_F(DeviationTest, LongNumbersShowRoundedAtTheDesignedWidths) {
+  for (const auto& [name, number] : {std::pair{"甲", "40"}, {"乙", "60"}, {"丙", "81"}}) {
+    Add(QString::fromUtf8(name), QString::fromUtf8(number));
+  }
+  Add(QStringLiteral("丁"), QStringLiteral("1234567890"));
+  QApplication::processEvents();
+  EXPECT_EQ(form.grd->ColWidth(2), 1395);
+  EXPECT_EQ(GridRow(1), (QStringList{"甲", "40", "-308641977.75", "44.2264969277454"}));
+  EXPECT_EQ(GridRow(4), (QStringList{"丁", "1234567890", "925925872.25", "67.3205080756888"}));
+
+  for (int row = 1; row <= 4; ++row) {
+    for (int col = 1; col <= 3; ++col) {
+      SCOPED_TRACE(::testing::Message() << "row " << row << ", column " << col);
+      const QString shown = form.grd->ShownText(row, col);
+      EXPECT_TRUE(ShowsRounded(shown, form.grd->TextMatrix(row, col))) << shown.toStdString();
+    }
+  }
+  EXPECT_EQ(form.grd->ShownText(4, 1).right(4), QStringLiteral("E+09"));
+  EXPECT_TRUE(form.grd->ShownText(4, 1).startsWith(QStringLiteral("1.23")));
+
+  // Before the fourth sample, the differences of 40, 60 and 81 themselves.
+  FormMain three;
+  ASSERT_TRUE(rt::testing::ShowActive(three));
+  for (const auto& [name, number] : {std::pair{"甲", "40"}, {"乙", "60"}, {"丙", "81"}}) {
+    three.txtName->SetText(QString::fromUtf8(name));
+    three.txtNum->SetText(QString::fromUtf8(number));
+    three.cmdAdd->Click();
+  }
+  QApplication::processEvents();
+  const QStringList differences{"-20.3333333333333", "-0.333333333333336", "20.6666666666667"};
+  for (int row = 1; row <= 3; ++row) {
+    SCOPED_TRACE(differences[row - 1].toStdString());
+    ASSERT_EQ(three.grd->TextMatrix(row, 2), differences[row - 1]);
+    const QString shown = three.grd->ShownText(row, 2);
+    EXPECT_NE(shown, differences[row - 1]);  // too wide for 1395 twips
+    EXPECT_TRUE(ShowsRounded(shown, differences[row - 1])) << shown.toStdString();
+  }
+
+  // Ctrl+C on the new number, and a screen reader, have the whole text.
+  View()->setFocus();
+  QTest::keyClick(View(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("1234567890"));
+  QAccessibleInterface* cell = QAccessible::queryAccessibleInterface(View())->tableInterface()->cellAt(3, 0);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->text(QAccessible::Name), QStringLiteral("1234567890"));
 }
 
 TEST_F(DeviationTest, EmptyBoxesAddNothing) {

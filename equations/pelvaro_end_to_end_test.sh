@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the real Pelvaro under an X server and goes through one system with real keys: OK to
 # the opening, 2 unknowns, the entries 2 1 5 / 1 1 3 typed box by box with Tab, the window
-# closed as by its close button, the result read from its box with Ctrl+C, and No to end.
+# closed as by its close button, the result read from its box with Ctrl+C; at the repeat
+# question Esc and the close button change nothing, and No ends the program.
 #   pelvaro_end_to_end_test.sh PATH_TO_PELVARO PATH_TO_CLOSE_WINDOW_TOOL   (inside scripts/with-xvfb)
 # shellcheck source=scripts/e2e_lib.sh
 . "${SUITE_E2E_LIB:?run this under scripts/with-xvfb}"
@@ -55,7 +56,13 @@ window_copying '解けました。' >/dev/null || fail "no 解けました。 bo
 xdotool key Return
 window_copying 'a=2, b=1, ' >/dev/null || fail "no result a=2, b=1, "
 xdotool key Return
-window_copying 'まだ続けるつもりですか？' >/dev/null || fail "no repeat question"
+question=$(window_copying 'まだ続けるつもりですか？') || fail "no repeat question"
+# The question must be answered: Esc and the window manager's close leave it open, and the
+# program running. The box copies its text after both (the X server keeps their order).
+xdotool key Escape
+"$close_window" "$question"
+window_copying 'まだ続けるつもりですか？' >/dev/null || fail "Esc or the close took the repeat question away"
+kill -0 "$program_pid" 2>/dev/null || fail "Esc or the close ended the program at the repeat question"
 xdotool key n
 
 expect_exit_0 "No to the repeat question" 50

@@ -4,7 +4,7 @@
 
 #include "runtime/forms/form.h"
 #include "progression/progression.h"
-#include "runtime/forms/virtual_list.h"
+#include "runtime/forms/controls/virtual_list.h"
 
 namespace progression {
 

@@ -4,9 +4,10 @@
 
 int main(int argc, char** argv) {
   rt::Application app(argc, argv, rt::ThisProgram());
-  // The About box's names and web addresses are settings of the build (see CMakeLists.txt).
-  morivex::FormMain form({QString::fromUtf8(MORIVEX_PROGRAM_AUTHOR), QString::fromUtf8(MORIVEX_PROGRAM_URL),
-                          QString::fromUtf8(MORIVEX_LANGUAGE_AUTHOR), QString::fromUtf8(MORIVEX_LANGUAGE_URL)});
+  // The About box names the suite's authors and its home page, as the build has them (see
+  // CMakeLists.txt); an empty home page shows no address.
+  const QString authors = QString::fromUtf8(SUITE_AUTHORS), homepage = QString::fromUtf8(SUITE_HOMEPAGE);
+  morivex::FormMain form({authors, homepage, authors, homepage});
   form.Show();
   return app.Exec();
 }

@@ -6,9 +6,11 @@
 namespace morivex {
 
 QString AboutText(const AboutSettings& s) {
-  return QStringList{QStringLiteral("プログラム：") + s.programAuthor, s.programUrl, QString(),
-                     QStringLiteral("タムゼル語：") + s.languageAuthor, s.languageUrl}
-      .join(QStringLiteral("\r\n"));
+  QStringList lines{QStringLiteral("プログラム：") + s.programAuthor};
+  if (!s.programUrl.isEmpty()) lines << s.programUrl;
+  lines << QString() << QStringLiteral("タムゼル語：") + s.languageAuthor;
+  if (!s.languageUrl.isEmpty()) lines << s.languageUrl;
+  return lines.join(QStringLiteral("\r\n"));
 }
 
 }  // namespace morivex

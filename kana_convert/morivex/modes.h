@@ -34,7 +34,7 @@ inline constexpr TransMode TransModes[2] = {
     {kana::PlainKanaTable, kana::TamuzelTable, u"日本語", u"タムゼル語"},
 };
 
-// Who made the program and the play language, and where to find them.
+// Who made the program and the play language, and where to find them; an address may be empty.
 struct AboutSettings {
   QString programAuthor;
   QString programUrl;
@@ -42,10 +42,12 @@ struct AboutSettings {
   QString languageUrl;
 };
 
-// The About box's five lines, joined by CR LF with none after the last.
+// The About box's lines, joined by CR LF with none after the last: each name, its address on the
+// line below it, and an empty line between the two. An empty address has no line of its own.
 //
 //   AboutText({"A", "https://a.example", "B", "https://b.example"})
 //     == u"プログラム：A\r\nhttps://a.example\r\n\r\nタムゼル語：B\r\nhttps://b.example"
+//   AboutText({"A", "", "A", ""}) == u"プログラム：A\r\n\r\nタムゼル語：A"
 QString AboutText(const AboutSettings& settings);
 
 }  // namespace morivex

@@ -68,11 +68,14 @@ TEST(MorivexModesTest, ModesKeepThePlainTableInSlotZeroAndNameTheirPanes) {
   EXPECT_EQ(TransModes[1].rightLabel, u"タムゼル語");
 }
 
-TEST(MorivexModesTest, AboutTextIsFiveLinesWithoutABreakAfterTheLast) {
+TEST(MorivexModesTest, AboutTextPutsEachAddressUnderItsNameAndNoBreakAfterTheLast) {
   EXPECT_EQ(AboutText({"作者", "https://example.org/a/", "言語の作者", "https://example.org/b/"}),
             QStringLiteral(
                 "プログラム：作者\r\nhttps://example.org/a/\r\n\r\nタムゼル語：言語の作者\r\nhttps://example.org/b/"));
-  EXPECT_EQ(AboutText({}), QStringLiteral("プログラム：\r\n\r\n\r\nタムゼル語：\r\n"));
+  // An empty address shows no line: no blank line stands for an address that is not there.
+  EXPECT_EQ(AboutText({"作者", "", "作者", ""}), QStringLiteral("プログラム：作者\r\n\r\nタムゼル語：作者"));
+  EXPECT_EQ(AboutText({"作者", "", "言語の作者", "https://example.org/b/"}),
+            QStringLiteral("プログラム：作者\r\n\r\nタムゼル語：言語の作者\r\nhttps://example.org/b/"));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include "runtime/forms/dialogs.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/runtime_error.h"
-#include "runtime/platform/wayland.h"
+#include "runtime/platform/platform.h"
 
 #include <QApplication>
 #include <QFont>
@@ -189,8 +189,10 @@ void Application::Start(int& qtArgc, char** qtArgv, const QString& programName,
   app_ = std::make_unique<QApplication>(qtArgc, qtArgv);
   qInstallMessageHandler(messages.previous);
   startMessages = nullptr;
+  // Chosen now, before any key is pressed: on Wayland the keymap comes a moment after this.
+  const platform::WindowSystem& windowSystem = platform::Current();
   const QStringList said =
-      preferred ? StartNote(programName, *preferred, QGuiApplication::platformName(), messages.held) : messages.held;
+      preferred ? StartNote(programName, *preferred, windowSystem.QtPlatformName(), messages.held) : messages.held;
   for (const QString& line : said) std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
   QCoreApplication::setApplicationName(programName);
   // Nothing a program does is kept in the user's configuration: it starts from its design every
@@ -200,7 +202,6 @@ void Application::Start(int& qtArgc, char** qtArgv, const QString& programName,
   for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
     QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
   }
-  platform::WatchWaylandKeymap();
   QApplication::setQuitOnLastWindowClosed(false);  // the forms decide when the program ends
   QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
   InstallJapaneseFonts();

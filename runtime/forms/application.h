@@ -1,7 +1,7 @@
 // Start and end of a program: the application object, the Japanese fonts and translation, End.
 #pragma once
 
-#include "runtime/core/platform_choice.h"
+#include "runtime/platform/platform_choice.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,7 +2,7 @@
 // picture, clearing, and a count of the changes Qt reports.
 #include "runtime/forms/clipboard.h"
 
-#include "runtime/platform/x11.h"
+#include "runtime/platform/platform.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -108,28 +108,17 @@ bool ClipboardClear() {
   ChangeCounter();
   QClipboard* clipboard = SystemClipboard();
   if (!clipboard) return false;
-  const QString platform = QGuiApplication::platformName();
-  if (ClipboardMayOfferAgain()) {
-    // A Wayland compositor, and its bridge between XWayland and its Wayland clients, take a
-    // clipboard that nobody holds for one that still holds the last copy: the clipboard is emptied
-    // by holding it with nothing to offer.
+  const platform::WindowSystem& windowSystem = platform::Current();
+  if (windowSystem.ClipboardMayOfferAgain()) {
+    // Emptied by holding it with nothing to offer.
     clipboard->setMimeData(new QMimeData);
-    if (platform == u"xcb") return platform::X11ClipboardHolder() == platform::ClipboardHolder::ThisProgram;
-    return clipboard->ownsClipboard();
+    return windowSystem.ClipboardHeldByThisProgram(*clipboard);
   }
   clipboard->clear();
-  if (platform == u"xcb") {
-    // What Qt keeps of the clipboard is not what the X server says: ask the server.
-    return platform::X11ClipboardHolder() == platform::ClipboardHolder::Nobody;
-  }
-  const QMimeData* data = clipboard->mimeData();
-  return !data || data->formats().isEmpty();
+  return windowSystem.ClipboardHeldByNobody(*clipboard);
 }
 
-bool ClipboardMayOfferAgain() {
-  const QString platform = QGuiApplication::platformName();
-  return platform == u"wayland" || (platform == u"xcb" && platform::X11IsXWayland());
-}
+bool ClipboardMayOfferAgain() { return platform::Current().ClipboardMayOfferAgain(); }
 
 quint64 ClipboardChangeCount() { return ChangeCounter(); }
 

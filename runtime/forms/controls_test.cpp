@@ -277,6 +277,21 @@ TEST_F(FormTest, CheckBoxAndListBoxReportWhatTheUserDid) {
   EXPECT_THROW(list->RemoveItem(3), RuntimeError);
 }
 
+// A short caption in a wide design rectangle: a click right of the text, where Qt's own buttons
+// take none, ticks the box and selects the option.
+TEST_F(FormTest, CheckBoxesAndOptionButtonsTakeClicksAnywhereInTheirRectangle) {
+  SampleForm form;
+  CheckBox* check = form.AddCheckBox({.name = "chk2", .caption = "確認", .rect = {120, 120, 2295, 255}});
+  form.Show();
+  const auto clickNearRightEdge = [](QWidget* widget) {
+    QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(widget->width() - 3, widget->height() / 2));
+  };
+  clickNearRightEdge(check->Widget());
+  EXPECT_EQ(check->Value(), 1);
+  clickNearRightEdge(form.opt[1].Widget());
+  EXPECT_TRUE(form.opt[1].Value());
+}
+
 TEST_F(FormTest, PictureBoxShowsALoadedPictureAndReportsMousePresses) {
   SampleForm form;
   ControlArray<PictureBox> tiles(form);

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -46,10 +47,16 @@ QString WithoutCarriageReturns(QString text) {
 QString TitleOr(const QString& title) { return title.isEmpty() ? DefaultTitle() : title; }
 
 // A message box that, as on the desktop these programs come from, copies its title, text and
-// buttons to the clipboard on Ctrl+C.
+// buttons to the clipboard on Ctrl+C. One that must be answered (Yes or No, with no Cancel to
+// fall back on) has no close button and ignores Esc and the window manager's close.
 class CopyingMessageBox : public QMessageBox {
  public:
   using QMessageBox::QMessageBox;
+
+  void MustBeAnswered() {
+    mustBeAnswered_ = true;
+    setWindowFlags((windowFlags() | Qt::CustomizeWindowHint) & ~Qt::WindowCloseButtonHint);
+  }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
@@ -60,8 +67,25 @@ class CopyingMessageBox : public QMessageBox {
       event->accept();
       return;
     }
+    if (mustBeAnswered_ && event->matches(QKeySequence::Cancel)) {
+      event->accept();
+      return;
+    }
     QMessageBox::keyPressEvent(event);
   }
+
+  // A button's click ends the box without a close; any close before one is the user's or the
+  // window manager's.
+  void closeEvent(QCloseEvent* event) override {
+    if (mustBeAnswered_ && !clickedButton()) {
+      event->ignore();
+      return;
+    }
+    QMessageBox::closeEvent(event);
+  }
+
+ private:
+  bool mustBeAnswered_ = false;
 };
 
 // The width a title bar needs to show `title` whole beside the window's icon and its buttons. A
@@ -210,8 +234,9 @@ class QtDialogs : public Dialogs {
     }
     box.setStandardButtons(buttons);
     box.setDefaultButton(first);
-    // Esc chooses Cancel where the box has one (for a Yes/No box Qt lets it choose No).
+    // Esc chooses Cancel where the box has one; a Yes/No box must be answered by one of its two.
     if (escape != QMessageBox::NoButton) box.setEscapeButton(escape);
+    if (request.buttons == MsgButtons::YesNo) box.MustBeAnswered();
     WidenForTitle(box);
     switch (box.exec()) {
       case QMessageBox::Ok: return MsgResult::Ok;

@@ -55,6 +55,8 @@ class Dialogs {
 };
 
 // The boxes every program uses; they go to the installed Dialogs (the real ones by default).
+// Esc and the window manager's close choose Cancel where a box has it, and OK in a box with OK
+// alone; a Yes/No box has no close button and ignores both, so the user must choose.
 //   if (MsgBox("続けますか？", MsgButtons::YesNo, MsgIcon::Question) == MsgResult::Yes) ...
 MsgResult MsgBox(const QString& prompt, MsgButtons buttons = MsgButtons::Ok, MsgIcon icon = MsgIcon::None,
                  const QString& title = {});

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QInputDialog>
@@ -93,6 +94,35 @@ TEST_F(RealDialogsTest, MessageBoxReadsJapaneseAndCopiesOnCtrlC) {
   EXPECT_EQ(MsgBox("解けました。", MsgButtons::YesNo), MsgResult::Yes);
   EXPECT_TRUE(yesNo.contains(QStringLiteral("はい(&Y)")) && yesNo.contains(QStringLiteral("いいえ(&N)")))
       << yesNo.join(",").toStdString();
+}
+
+// A Yes/No box must be answered: it offers no close button, and Esc and the window manager's close
+// leave it open; Yes or No ends it.
+TEST_F(RealDialogsTest, AYesNoBoxIgnoresEscAndTheWindowManagersClose) {
+  bool closeButton = true, openAfterEsc = false, openAfterClose = false;
+  WithNextBox([&](QWidget* box) {
+    closeButton = box->windowFlags().testFlag(Qt::WindowCloseButtonHint);
+    QTest::keyClick(box, Qt::Key_Escape);
+    openAfterEsc = box->isVisible();
+    QCloseEvent close;  // as the window manager's close arrives
+    QApplication::sendEvent(box->windowHandle(), &close);
+    openAfterClose = box->isVisible();
+    static_cast<QMessageBox*>(box)->button(QMessageBox::Yes)->click();
+  });
+  EXPECT_EQ(MsgBox("まだ続けるつもりですか？", MsgButtons::YesNo, MsgIcon::None, "連立方程式"), MsgResult::Yes);
+  EXPECT_FALSE(closeButton);
+  EXPECT_TRUE(openAfterEsc);
+  EXPECT_TRUE(openAfterClose);
+
+  // A box with Cancel still takes Esc and the close as Cancel, and one with OK alone as OK.
+  for (const auto& [buttons, result] : {std::pair{MsgButtons::YesNoCancel, MsgResult::Cancel},
+                                        std::pair{MsgButtons::Ok, MsgResult::Ok}}) {
+    WithNextBox([](QWidget* box) {
+      QCloseEvent close;
+      QApplication::sendEvent(box->windowHandle(), &close);
+    });
+    EXPECT_EQ(MsgBox("保存しますか？", buttons), result);
+  }
 }
 
 // A box with a short text is still wide enough for a window manager to show its whole title in a

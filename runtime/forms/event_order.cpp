@@ -1,8 +1,6 @@
 // The application's live windows and the delivery of their held key releases.
 #include "runtime/forms/event_order.h"
 
-#include "runtime/forms/form.h"
-
 #include <QCoreApplication>
 #include <QObject>
 
@@ -30,15 +28,23 @@ EventOrder& EventOrder::OfApplication() {
   return (new EventOrderHolder(application))->order;
 }
 
-void EventOrder::AddForm(Form& form) { forms_.push_back(&form); }
+void EventOrder::AddWindow(Window window) { windows_.push_back(std::move(window)); }
 
-void EventOrder::RemoveForm(const Form& form) { std::erase(forms_, &form); }
+void EventOrder::RemoveWindow(const void* id) {
+  std::erase_if(windows_, [id](const Window& window) { return window.id == id; });
+}
+
+bool EventOrder::AnyOpenBesides(const void* id) const {
+  return std::any_of(windows_.begin(), windows_.end(),
+                     [id](const Window& window) { return window.id != id && window.isOpen(); });
+}
 
 void EventOrder::DeliverKeyReleases() {
   // A KeyUp handler may close a window: walk a copy, and skip the windows gone meanwhile.
-  const std::vector<Form*> forms = forms_;
-  for (Form* form : forms) {
-    if (std::find(forms_.begin(), forms_.end(), form) != forms_.end()) form->DeliverKeyReleases();
+  const std::vector<Window> windows = windows_;
+  for (const Window& window : windows) {
+    const auto alive = [&](const Window& w) { return w.id == window.id; };
+    if (std::any_of(windows_.begin(), windows_.end(), alive)) window.deliverKeyReleases();
   }
 }
 

@@ -6,8 +6,7 @@
 #include "runtime/core/key_codes.h"
 #include "runtime/core/label_places.h"
 #include "runtime/forms/internal/qt_glue.h"
-#include "runtime/platform/wayland.h"
-#include "runtime/platform/x11.h"
+#include "runtime/platform/platform.h"
 #include "runtime/core/runtime_error.h"
 
 #include <QApplication>
@@ -84,23 +83,6 @@ class FormFilter : public QObject {
   QWidget* client_;
 };
 
-// The program's code of a key (see key_codes.h). Qt on Linux gives the X key code as the native
-// scan code, under X11 and Wayland alike; the layout comes from the keymap the X server or the
-// compositor has now, and elsewhere (the offscreen platform) the US keyboard's codes stand. A key
-// event without a key code (made by a program) is read by Qt's key.
-int KeyCodeOf(const QKeyEvent* event) {
-  const quint32 scan = event->nativeScanCode();
-  if (scan == 0 || scan > 255) return KeyCodeOfQtKey(event->key(), event->modifiers() & Qt::KeypadModifier);
-  KeyLayout layout = KeyLayout::Us;
-  if (QGuiApplication::platformName() == u"xcb") {
-    // The keyboard group travels in bits 13 and 14 of the X event's state.
-    layout = platform::X11KeyLayout(static_cast<int>((event->nativeModifiers() >> 13) & 3));
-  } else if (QGuiApplication::platformName() == u"wayland") {
-    layout = platform::WaylandKeyLayout();
-  }
-  return KeyCodeOfPhysicalKey(scan, layout);
-}
-
 }  // namespace
 
 Form::Form(const FormDesign& design)
@@ -135,11 +117,13 @@ Form::Form(const FormDesign& design)
   filter_ = std::make_unique<FormFilter>(*this, client_);
   client_->installEventFilter(filter_.get());
   qApp->installEventFilter(filter_.get());
-  events_.AddForm(*this);
+  events_.AddWindow({.id = this,
+                     .deliverKeyReleases = [this] { DeliverKeyReleases(); },
+                     .isOpen = [this] { return IsLoaded() && IsVisible(); }});
 }
 
 Form::~Form() {
-  events_.RemoveForm(*this);
+  events_.RemoveWindow(this);
   filter_.reset();
   while (!controls_.empty()) controls_.pop_back();  // later controls first: a frame outlives what it holds
   menus_.clear();
@@ -180,8 +164,7 @@ void Form::PlaceFrameBeforeFirstShow() {
 
 QMargins Form::ExpectedFrame() const {
   if (!expectedFrame_) {
-    const bool framed = design_.border != Border::None && QGuiApplication::platformName() == u"xcb";
-    expectedFrame_ = framed ? platform::X11ExpectedFrame(window_) : QMargins();
+    expectedFrame_ = design_.border != Border::None ? platform::Current().ExpectedFrame(window_) : QMargins();
   }
   return *expectedFrame_;
 }
@@ -426,10 +409,7 @@ bool Form::HandleClose() {
   }
   if (modalLoop_) modalLoop_->quit();
   // The program ends when its last window has gone (and no modal showing waits for one).
-  bool anyLeft = false;
-  for (Form* f : events_.Forms()) {
-    if (f != this && f->IsLoaded() && f->IsVisible()) anyLeft = true;
-  }
+  const bool anyLeft = events_.AnyOpenBesides(this);
   // Only a running main loop may be told to end: exit() without one would make every later
   // event loop (a modal window, a message box) return at once.
   if (!anyLeft && !modalLoop_ && Application::Running()) QCoreApplication::exit(0);
@@ -452,8 +432,9 @@ void Form::RaiseResizeIfChanged(bool force) {
   if (resize_) RunHandler(resize_);
 }
 
-// Under X11 a release is held back until it is known not to be half of a held key's repeat
-// (key_releases.h); elsewhere Qt's own auto-repeat mark is all there is.
+// Where the window system sends a held key as releases and presses (X11), a release is held back
+// until it is known not to be half of a held key's repeat (key_releases.h); elsewhere Qt's own
+// auto-repeat mark is all there is.
 void Form::HandleKey(QEvent* event) {
   auto* key = static_cast<QKeyEvent*>(event);
   const quint32 scan = key->nativeScanCode();
@@ -462,15 +443,15 @@ void Form::HandleKey(QEvent* event) {
   const int shift = internal::ShiftFromModifiers(key->modifiers());
   if (event->type() == QEvent::KeyPress) {
     if (!keys_.PairsWithHeld(keyId, key->timestamp())) DeliverKeyReleases();
-    const int code = KeyCodeOf(key);
+    const int code = platform::Current().KeyCode(*key);
     keys_.Press(keyId, code);
     if (keyDown_) RunHandler([&] { keyDown_(code, shift); });
     return;
   }
   if (key->isAutoRepeat()) return;
   const std::optional<int> pressedAs = keys_.CodeOfPressed(keyId);
-  const int code = pressedAs ? *pressedAs : KeyCodeOf(key);
-  if (scan && QGuiApplication::platformName() == u"xcb") {
+  const int code = pressedAs ? *pressedAs : platform::Current().KeyCode(*key);
+  if (scan && platform::Current().HoldsBackKeyReleases()) {
     keys_.Hold({keyId, code, shift}, key->timestamp());
     if (!releaseTimer_) {
       releaseTimer_ = std::make_unique<QTimer>();

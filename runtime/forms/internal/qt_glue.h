@@ -1,22 +1,20 @@
 // Inside the runtime only: the runtime's values turned into Qt's and back.
 #pragma once
 
-#include "runtime/forms/controls.h"
+#include "runtime/core/units.h"
+#include "runtime/forms/controls/appearance.h"
 
 #include <QFont>
 
 namespace rt::internal {
 
-// The fields every kind's design shares, for the Control constructor.
-template <typename Design>
-Control::Common CommonOf(const Design& d) {
-  return {.name = d.name,
-          .index = d.index,
-          .rect = d.rect,
-          .tabIndex = d.tabIndex,
-          .visible = d.visible,
-          .enabled = d.enabled,
-          .font = d.font};
+inline Qt::Alignment QtAlign(Align align) {
+  switch (align) {
+    case Align::Right: return Qt::AlignRight;
+    case Align::Center: return Qt::AlignHCenter;
+    case Align::Left: break;
+  }
+  return Qt::AlignLeft;
 }
 
 inline QFont QtFont(const FontSpec& wanted) {

@@ -1,6 +1,6 @@
 // The directory list box over a QTreeWidget: the chain of folders from the root, each one level
 // deeper than the one above, then the current folder's subfolders one level deeper still.
-#include "runtime/forms/dir_list.h"
+#include "runtime/forms/controls/dir_list.h"
 
 #include "runtime/forms/application.h"
 #include "runtime/forms/internal/qt_glue.h"
@@ -48,7 +48,7 @@ struct DirListBox::Impl {
 };
 
 DirListBox::DirListBox(ControlHost& host, QWidget* parent, const Design& d)
-    : Control(host, new QTreeWidget(parent), internal::CommonOf(d)),
+    : Control(host, new QTreeWidget(parent), Common::Of(d)),
       impl_(std::make_unique<Impl>()) {
   auto* tree = static_cast<QTreeWidget*>(Widget());
   impl_->tree = tree;

@@ -1,5 +1,5 @@
 // Tests of the directory list box over a temporary folder tree, driven headless.
-#include "runtime/forms/dir_list.h"
+#include "runtime/forms/controls/dir_list.h"
 
 #include "runtime/forms/form.h"
 #include "runtime/testing/testing.h"

@@ -1,5 +1,5 @@
 // The platform a program starts on in a Wayland session, and what it says about it.
-#include "runtime/core/platform_choice.h"
+#include "runtime/platform/platform_choice.h"
 
 #include "runtime/testing/test_printing.h"
 

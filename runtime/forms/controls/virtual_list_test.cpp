@@ -1,6 +1,6 @@
 // Tests of the virtual list box: its look beside a list widget, and selection, keys, mouse,
 // wheel, scroll bar, copying and what a screen reader sees over as many as 2,147,483,647 rows.
-#include "runtime/forms/virtual_list.h"
+#include "runtime/forms/controls/virtual_list.h"
 
 #include "runtime/forms/form.h"
 #include "runtime/testing/testing.h"

@@ -10,14 +10,15 @@
 // mouse and the arrow keys, selects ranges with Shift and Ctrl, copies the selected cells with
 // Ctrl+C (a tab between cells, a line feed between rows) and may drag a column header's edge to
 // widen the column (the fixed column's right edge likewise). A cell too narrow for its text shows
-// what ShownCellText gives and has the whole text as its tooltip. Every row has the same height, and only the rows in view are painted, so ten
+// what ShownCellText gives and has the whole text as its tooltip; copying and screen readers get the
+// whole text too. Every row has the same height, and only the rows in view are painted, so ten
 // thousand rows cost no more to show than ten.
 //
 // Writes are kept and read back at once; the view catches up with them once the handler that made
 // them has returned, so rewriting every cell of a long table costs only the writes themselves.
 #pragma once
 
-#include "runtime/forms/controls.h"
+#include "runtime/forms/controls/control.h"
 
 #include <QString>
 
@@ -30,10 +31,14 @@ class QFontMetrics;
 namespace rt {
 
 // What a cell shows of its text in `room` pixels: the whole text where it fits, otherwise as
-// much of its start as fits before a "…". A number is never cut so, since the first digits of one number
-// are those of many ("1000000…" for 1000000004 and 1000000013 alike): where it does not fit whole,
-// its cell shows a row of "#" instead, as a spreadsheet does, until the column is widened.
-//   ShownCellText("1000000004", metrics, 40)  // "######", as many as fit
+// much of its start as fits before a "…". A number is never cut so, since the first digits of one
+// number are those of many ("1000000…" for 1000000004 and 1000000013 alike). It is rounded instead,
+// as a spreadsheet's general format does, to as many significant digits as fit; in exponent form,
+// its zeros kept so that it reads as rounded, where its integer part does not fit (or the exponent
+// form shows more digits); and as a row of "#" only where not even one digit fits.
+//   ShownCellText("-20.3333333333333", metrics, 50)  // "-20.33333", as many digits as fit
+//   ShownCellText("1000000004", metrics, 60)         // "1.0000E+09"
+//   ShownCellText("1000000004", metrics, 20)         // "###"
 QString ShownCellText(const QString& text, const QFontMetrics& metrics, int room);
 
 class Grid : public Control {
@@ -82,6 +87,10 @@ class Grid : public Control {
   void SetText(const QString& text);
   // The text of any cell; outside the grid raises kErrSubscript.
   const QString& TextMatrix(int row, int col) const;
+  // What a cell shows of its text at its column's present width, as ShownCellText gives it; a
+  // fixed cell gives its whole text. Outside the grid raises kErrSubscript.
+  //   grd->ShownText(1, 2) == "-20.33333" while TextMatrix(1, 2) == "-20.3333333333333"
+  QString ShownText(int row, int col) const;
 
   // Widths and the common row height in twips; a negative size raises kErrInvalidProperty and a
   // column outside the grid kErrSubscript. A width reads back as the program set it until the

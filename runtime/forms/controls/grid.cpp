@@ -1,6 +1,6 @@
 // The grid control over a QTableView: the texts in a small model of its own, the fixed row and
 // column as the view's headers.
-#include "runtime/forms/grid.h"
+#include "runtime/forms/controls/grid.h"
 
 #include "runtime/forms/internal/qt_glue.h"
 #include "runtime/core/runtime_error.h"
@@ -28,6 +28,10 @@
 #include <climits>
 #include <functional>
 #include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
 
 namespace rt {
 
@@ -48,11 +52,144 @@ int TextRoom(const QStyleOptionViewItem& option) {
   return style->subElementRect(QStyle::SE_ItemViewItemText, &option, widget).width() - 2 * margin;
 }
 
+// A number's text as decimal digits: its sign, its significant digits (no zero first or last)
+// and the power of ten of the first: "-20.50" is {true, "205", 1}, "0.07" {false, "7", -2}, "1E+09"
+// {false, "1", 9}; zero has no digits.
+struct Decimal {
+  bool negative = false;
+  std::string digits;
+  int exponent = 0;
+};
+
+// The decimal form of a text LooksLikeNumber takes, or nothing when its exponent is beyond an int.
+std::optional<Decimal> DecimalOf(const QString& text) {
+  Decimal decimal;
+  qsizetype at = 0;
+  if (text[at] == u'-' || text[at] == u'+') decimal.negative = text[at++] == u'-';
+  std::string all;
+  int beforePoint = -1;
+  for (; at < text.size() && text[at] != u'e' && text[at] != u'E'; ++at) {
+    if (text[at] == u'.')
+      beforePoint = static_cast<int>(all.size());
+    else
+      all += static_cast<char>(text[at].unicode());
+  }
+  if (beforePoint < 0) beforePoint = static_cast<int>(all.size());
+  int power = 0;
+  if (at < text.size()) {
+    bool ok = false;
+    power = text.mid(at + 1).toInt(&ok);
+    if (!ok || power > 100000 || power < -100000) return std::nullopt;
+  }
+  const std::size_t first = all.find_first_not_of('0');
+  if (first == std::string::npos) return decimal;
+  const std::size_t last = all.find_last_not_of('0');
+  decimal.digits = all.substr(first, last - first + 1);
+  decimal.exponent = beforePoint - 1 - static_cast<int>(first) + power;
+  return decimal;
+}
+
+// The first `count` significant digits of `decimal`, rounded half away from zero at the next one,
+// with the power of ten of the first (one more where 9.99 became 10.0).
+std::pair<std::string, int> Rounded(const Decimal& decimal, int count) {
+  const auto size = static_cast<std::size_t>(count);
+  std::string digits = decimal.digits.substr(0, size);
+  digits.resize(size, '0');
+  int exponent = decimal.exponent;
+  if (decimal.digits.size() > size && decimal.digits[size] >= '5') {
+    int i = count - 1;
+    for (; i >= 0 && digits[static_cast<std::size_t>(i)] == '9'; --i) digits[static_cast<std::size_t>(i)] = '0';
+    if (i >= 0) {
+      ++digits[static_cast<std::size_t>(i)];
+    } else {
+      digits.insert(digits.begin(), '1');
+      digits.pop_back();
+      ++exponent;
+    }
+  }
+  return {digits, exponent};
+}
+
+// A form of a number that shows `significant` of its digits.
+struct NumberForm {
+  QString text;
+  int significant = 0;
+};
+
+// `decimal` rounded to `decimals` places after the point: "-20.33333" for 5. Nothing where not
+// one significant digit would be left (0.004 to two places), as that would read as zero.
+std::optional<NumberForm> FixedForm(const Decimal& decimal, int decimals) {
+  const int count = decimal.exponent + 1 + decimals;
+  std::string digits;
+  int exponent = 0;
+  if (count > 0) {
+    std::tie(digits, exponent) = Rounded(decimal, count);
+  } else if (count == 0 && decimal.digits[0] >= '5') {
+    digits = "1";  // 0.006 to two places is 0.01
+    exponent = -decimals;
+  } else {
+    return std::nullopt;
+  }
+  std::string text = decimal.negative ? "-" : "";
+  if (exponent >= 0) {
+    digits.resize(static_cast<std::size_t>(exponent + 1 + decimals), '0');
+    text.append(digits, 0, static_cast<std::size_t>(exponent + 1));
+    if (decimals > 0) text += '.' + digits.substr(static_cast<std::size_t>(exponent + 1));
+  } else {
+    text += "0.";
+    text.append(static_cast<std::size_t>(-exponent - 1), '0');
+    text += digits;
+  }
+  return NumberForm{QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())), std::max(count, 1)};
+}
+
+// `decimal` in exponent form with `decimals` places after the point, zeros kept, so that it reads
+// as rounded: "1.00000E+09" for 1000000004 and 5, the exponent written as the programs write it.
+NumberForm ExponentForm(const Decimal& decimal, int decimals) {
+  const auto [digits, exponent] = Rounded(decimal, decimals + 1);
+  std::string text = decimal.negative ? "-" : "";
+  text += digits[0];
+  if (decimals > 0) text += '.' + digits.substr(1);
+  text += exponent < 0 ? "E-" : "E+";
+  const int magnitude = exponent < 0 ? -exponent : exponent;
+  if (magnitude < 10) text += '0';
+  text += std::to_string(magnitude);
+  return {QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())), decimals + 1};
+}
+
+// The number of `text` rounded to as many significant digits as fit in `room`, or an empty text.
+// The plain form is kept while it shows at least as many digits as the exponent form would.
+QString RoundedToFit(const QString& text, const QFontMetrics& metrics, int room) {
+  const std::optional<Decimal> decimal = DecimalOf(text);
+  if (!decimal) return {};
+  if (decimal->digits.empty()) {
+    const QString zero = QStringLiteral("0");
+    return metrics.horizontalAdvance(zero) <= room ? zero : QString();
+  }
+  const auto fits = [&](const QString& shown) { return metrics.horizontalAdvance(shown) <= room; };
+  std::optional<NumberForm> plain;
+  const qsizetype point = text.indexOf(u'.');
+  if (!text.contains(u'e', Qt::CaseInsensitive) && point >= 0) {
+    for (int decimals = static_cast<int>(text.size() - point - 1) - 1; decimals >= 0 && !plain; --decimals) {
+      std::optional<NumberForm> form = FixedForm(*decimal, decimals);
+      if (form && fits(form->text)) plain = std::move(form);
+    }
+  }
+  std::optional<NumberForm> exponent;
+  for (int decimals = static_cast<int>(decimal->digits.size()) - 1; decimals >= 0 && !exponent; --decimals) {
+    NumberForm form = ExponentForm(*decimal, decimals);
+    if (fits(form.text)) exponent = std::move(form);
+  }
+  if (plain && (!exponent || plain->significant >= exponent->significant)) return plain->text;
+  return exponent ? exponent->text : QString();
+}
+
 }  // namespace
 
 QString ShownCellText(const QString& text, const QFontMetrics& metrics, int room) {
   if (metrics.horizontalAdvance(text) <= room) return text;
   if (!LooksLikeNumber(text)) return metrics.elidedText(text, Qt::ElideRight, std::max(room, 0));
+  if (QString rounded = RoundedToFit(text, metrics, room); !rounded.isEmpty()) return rounded;
   const int hash = std::max(metrics.horizontalAdvance(u'#'), 1);
   return QString(std::max(room, 0) / hash, u'#');
 }
@@ -215,7 +352,6 @@ class CellDelegate : public QStyledItemDelegate {
     return true;
   }
 
- private:
   // The cell's look with the text it shows.
   QStyleOptionViewItem Shown(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QStyleOptionViewItem shown = option;
@@ -342,6 +478,13 @@ class Grid::View : public QTableView {
     corner_->raise();
   }
   void UpdateCorner() { corner_->update(); }
+  // What a cell below and beside the headers shows at its present width.
+  QString ShownText(const QModelIndex& index) const {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    return static_cast<const CellDelegate*>(itemDelegate())->Shown(option, index).text;
+  }
   // After the row headers changed their width: the columns move over at once.
   void Relayout() { updateGeometries(); }
   QRect CornerRect() const { return corner_->geometry(); }
@@ -637,7 +780,7 @@ void Grid::View::InstallAccessibleFactory() {
 // Grid
 
 Grid::Grid(ControlHost& host, QWidget* parent, const Design& d)
-    : Control(host, new View(parent), internal::CommonOf(d)), rowHeight_(d.rowHeight), colWidth_(d.colWidth) {
+    : Control(host, new View(parent), Common::Of(d)), rowHeight_(d.rowHeight), colWidth_(d.colWidth) {
   if (d.rows < 1 || d.cols < 1 || d.fixedRows < 0 || d.fixedRows > 1 || d.fixedCols < 0 || d.fixedCols > 1 ||
       d.fixedRows > d.rows || d.fixedCols > d.cols || d.rowHeight < 0 || d.colWidth < 0) {
     throw RuntimeError(kErrInvalidProperty);
@@ -808,6 +951,13 @@ void Grid::SetText(const QString& text) {
 const QString& Grid::TextMatrix(int row, int col) const {
   if (row < 0 || row >= model_->Rows() || col < 0 || col >= model_->Cols()) throw RuntimeError(kErrSubscript);
   return model_->Cell(row, col);
+}
+
+QString Grid::ShownText(int row, int col) const {
+  const QString& whole = TextMatrix(row, col);
+  if (row < model_->FixedRows() || col < model_->FixedCols()) return whole;
+  const View* view = static_cast<const View*>(Widget());
+  return view->ShownText(model_->index(row - model_->FixedRows(), col - model_->FixedCols()));
 }
 
 double Grid::ColWidth(int col) const {

@@ -1,8 +1,10 @@
-// The X11 side of the form engine: the keyboard layout from the server's keymap, frame extents and
-// the atoms they need.
-#include "runtime/platform/x11.h"
+// The X11 room of the window system: the keyboard layout from the server's keymap, frame extents,
+// the clipboard's holder and the atoms they need.
+#include "runtime/platform/x11/x11.h"
 
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QThread>
 #include <QWidget>
@@ -114,8 +116,6 @@ class X11Keymap : public QAbstractNativeEventFilter {
   xkb_keymap* keymap_ = nullptr;
 };
 
-}  // namespace
-
 KeyLayout X11KeyLayout(int group) {
   const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
@@ -123,14 +123,10 @@ KeyLayout X11KeyLayout(int group) {
   return LayoutOfKeymap(X11Keymap::Of(connection).Keymap(), static_cast<quint32>(group));
 }
 
-namespace {
-
 xcb_connection_t* X11Connection() {
   const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   return x11 ? x11->connection() : nullptr;
 }
-
-}  // namespace
 
 bool X11IsXWayland() {
   xcb_connection_t* connection = X11Connection();
@@ -149,6 +145,9 @@ bool X11IsXWayland() {
   }
   return xwayland;
 }
+
+// Who holds the X server's clipboard (the CLIPBOARD selection) now, as the server itself says.
+enum class ClipboardHolder { Nobody, ThisProgram, AnotherProgram, Unknown };
 
 ClipboardHolder X11ClipboardHolder() {
   xcb_connection_t* connection = X11Connection();
@@ -204,5 +203,29 @@ QMargins X11ExpectedFrame(QWidget* window) {
   } while (clock.elapsed() < 3000);
   return {};
 }
+
+class X11 final : public WindowSystem {
+ public:
+  bool HoldsBackKeyReleases() const override { return true; }
+  QMargins ExpectedFrame(QWidget* window) const override { return X11ExpectedFrame(window); }
+  bool ClipboardMayOfferAgain() const override { return X11IsXWayland(); }
+  // What Qt keeps of the clipboard is not what the X server says: ask the server.
+  bool ClipboardHeldByThisProgram(const QClipboard&) const override {
+    return X11ClipboardHolder() == ClipboardHolder::ThisProgram;
+  }
+  bool ClipboardHeldByNobody(const QClipboard&) const override {
+    return X11ClipboardHolder() == ClipboardHolder::Nobody;
+  }
+
+ protected:
+  KeyLayout LayoutOf(const QKeyEvent& event) const override {
+    // The keyboard group travels in bits 13 and 14 of the X event's state.
+    return X11KeyLayout(static_cast<int>((event.nativeModifiers() >> 13) & 3));
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<WindowSystem> MakeX11WindowSystem() { return std::make_unique<X11>(); }
 
 }  // namespace rt::platform

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks every shell script of the project with shellcheck, so that a new one is checked without a
 # line here: the files that end in .sh and those whose first line starts sh or bash.
-#   cmake/shellcheck_test.sh SOURCE_DIR
+#   tests/lint/shellcheck_test.sh SOURCE_DIR
 # It takes the files git knows in a checkout, and every file below SOURCE_DIR but the build folders
 # in an unpacked source tree. Exit code 77 (skipped) when shellcheck is not installed.
 set -euo pipefail

@@ -1,11 +1,11 @@
-// The Wayland side of the form engine: the compositor's keymap, read through a keyboard object of
-// our own on Qt's connection to the compositor.
+// The Wayland room of the window system: the compositor's keymap, read through a keyboard object
+// of our own on Qt's connection to the compositor.
 //
 // Qt reads the keymap itself but does not share it. A second keyboard object of the same seat on
 // the same connection gets everything Qt's gets, the keymap whenever it changes and the group of
 // every switch of layout, since the compositor sends both to every keyboard object of the client
 // that has the focus.
-#include "runtime/platform/wayland.h"
+#include "runtime/platform/wayland/wayland.h"
 
 #include "runtime/platform/keymap.h"
 
@@ -90,24 +90,28 @@ class Seat : public QWaylandClientExtensionTemplate<Seat> {
   uint32_t group_ = 0;
 };
 
-// One seat object for the application; it goes with the application object.
-QPointer<Seat>& TheSeat() {
-  static QPointer<Seat> seat;
-  return seat;
-}
+class Wayland final : public WindowSystem {
+ public:
+  Wayland() {
+    seat_ = new Seat;
+    seat_->setParent(qGuiApp);  // it goes with the application object
+  }
+  ~Wayland() override { delete seat_.data(); }
+
+  // A Wayland compositor takes a clipboard that nobody holds for one that still holds the last copy.
+  bool ClipboardMayOfferAgain() const override { return true; }
+
+ protected:
+  // The compositor's keymap in the group its keyboard is in now: the keymap the user chose in the
+  // desktop's settings, switched while the program runs or not; the US layout until one came.
+  KeyLayout LayoutOf(const QKeyEvent&) const override { return seat_ ? seat_->Layout() : KeyLayout::Us; }
+
+ private:
+  QPointer<Seat> seat_;
+};
 
 }  // namespace
 
-void WatchWaylandKeymap() {
-  if (QGuiApplication::platformName() != u"wayland" || TheSeat()) return;
-  auto* seat = new Seat;
-  seat->setParent(qGuiApp);
-  TheSeat() = seat;
-}
-
-KeyLayout WaylandKeyLayout() {
-  const QPointer<Seat>& seat = TheSeat();
-  return seat ? seat->Layout() : KeyLayout::Us;
-}
+std::unique_ptr<WindowSystem> MakeWaylandWindowSystem() { return std::make_unique<Wayland>(); }
 
 }  // namespace rt::platform

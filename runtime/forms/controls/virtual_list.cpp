@@ -1,6 +1,6 @@
 // The virtual list box: a scroll area that paints only the rows in view and keeps its selection
 // as ranges, so that its cost does not grow with the number of rows.
-#include "runtime/forms/virtual_list.h"
+#include "runtime/forms/controls/virtual_list.h"
 
 #include "runtime/forms/application.h"
 #include "runtime/forms/dialogs.h"
@@ -479,7 +479,7 @@ void VirtualListBox::Area::ForgetAccessibleRows() {
 // VirtualListBox
 
 VirtualListBox::VirtualListBox(ControlHost& host, QWidget* parent, const Design& design)
-    : Control(host, new Area(parent), internal::CommonOf(design)),
+    : Control(host, new Area(parent), Common::Of(design)),
       area_(static_cast<Area*>(Widget())),
       accessibleName_(design.accessibleName) {
   if (!accessibleName_.isEmpty()) SetAccessibleName(accessibleName_);

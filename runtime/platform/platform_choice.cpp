@@ -1,5 +1,5 @@
 // The platform a program starts on in a Wayland session, and its notes about it.
-#include "runtime/core/platform_choice.h"
+#include "runtime/platform/platform_choice.h"
 
 namespace rt {
 

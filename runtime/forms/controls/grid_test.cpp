@@ -1,7 +1,7 @@
 // Tests of the grid control, headless: cells written through Row, Col and Text, the counts and
 // their limits, the fixed row and column as the view's headers, the view following the current
 // cell, the user's moves, copying and the row heights.
-#include "runtime/forms/grid.h"
+#include "runtime/forms/controls/grid.h"
 
 #include "runtime/forms/form.h"
 #include "runtime/testing/testing.h"
@@ -24,6 +24,8 @@
 
 #include "runtime/testing/test_printing.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <ostream>
 
@@ -360,20 +362,60 @@ TEST_F(GridTest, AScreenReaderReadsEveryCellWithItsHeaders) {
 const QString kLongNumbers[] = {"1000000004", "1000000007", "1000000013", "1000000016",
                                 "-0.666666666666667", "-0.666666666666668", "1.79769313486232E+308"};
 
-TEST(ShownCellText, ANumberIsShownWholeOrNotAtAll) {
+// Whether `shown` is `number` rounded to the places it shows, as printf rounds it: "-20.33333" of
+// -20.3333333333333, "1.00000E+09" of 1000000004. A long double holds the largest number's text.
+bool IsRoundingOf(const QString& shown, const QString& number) {
+  const qsizetype e = shown.indexOf(u'E');
+  const qsizetype point = shown.indexOf(u'.');
+  const int places = point < 0 ? 0 : static_cast<int>((e < 0 ? shown.size() : e) - point - 1);
+  const long double value = std::strtold(number.toLatin1().constData(), nullptr);
+  char printed[512];
+  std::snprintf(printed, sizeof printed, e < 0 ? "%.*Lf" : "%.*LE", places, value);
+  return shown == QLatin1String(printed);
+}
+
+TEST(ShownCellText, ANumberIsRoundedToTheDigitsThatFit) {
   const QFontMetrics metrics(QApplication::font());
+  // In the room of the second text, the first shows it: the plain form while the integer part
+  // fits, the exponent form (zeros kept) where it does not or shows more digits.
+  const std::pair<QString, QString> cases[] = {
+      {"-20.3333333333333", "-20.33333"},  {"20.6666666666667", "20.667"},
+      {"-0.333333333333336", "-0.3333"},   {"9.99999", "10.000"},
+      {"0.000123456789012", "0.0001235"},  {"1000000004", "1.000E+09"},  
+      {"-1000000013", "-1.00E+09"},        {"1234567890", "1.2E+09"},
+      {"123456789.25", "123456789"},       {"1.79769313486232E+308", "1.798E+308"},
+      {"6", "6"},
+  };
+  for (const auto& [number, shown] : cases) {
+    SCOPED_TRACE(number.toStdString());
+    EXPECT_EQ(ShownCellText(number, metrics, metrics.horizontalAdvance(shown)), shown);
+  }
+  // Only where not one digit fits, a row of "#"; none where not one "#" fits either.
+  const int oneDigit = metrics.horizontalAdvance(QStringLiteral("1E+09"));
+  const int hash = metrics.horizontalAdvance(u'#');
+  EXPECT_EQ(ShownCellText("1000000004", metrics, oneDigit - 1), QString((oneDigit - 1) / hash, u'#'));
+  EXPECT_EQ(ShownCellText("1000000004", metrics, hash - 1), QString());
+
+  // In any room: a rounding of the number that fits, or a row of "#"; never a cut.
   for (const QString& number : kLongNumbers) {
     const int whole = metrics.horizontalAdvance(number);
-    for (int room : {whole, whole + 5, whole - 1, whole / 2, metrics.horizontalAdvance(u'#'), 3, 0, -4}) {
+    for (int room = -4; room <= whole + 5; ++room) {
       SCOPED_TRACE(::testing::Message() << number.toStdString() << " in " << room << " px");
       const QString shown = ShownCellText(number, metrics, room);
       EXPECT_LE(metrics.horizontalAdvance(shown), std::max(room, 0));
       if (room >= whole) {
         EXPECT_EQ(shown, number);
+      } else if (shown.contains(QRegularExpression("[0-9]"))) {
+        EXPECT_TRUE(IsRoundingOf(shown, number)) << shown.toStdString();
       } else {
-        // Not a digit of it: no two numbers can look alike.
-        EXPECT_FALSE(shown.contains(QRegularExpression("[0-9]"))) << shown.toStdString();
-        EXPECT_EQ(shown.isEmpty(), room < metrics.horizontalAdvance(u'#'));
+        EXPECT_EQ(shown, QString(shown.size(), u'#'));
+        // Not even one digit would fit, in either form.
+        const long double value = std::strtold(number.toLatin1().constData(), nullptr);
+        char oneDigit[512];
+        std::snprintf(oneDigit, sizeof oneDigit, "%.0LE", value);
+        EXPECT_GT(metrics.horizontalAdvance(QLatin1String(oneDigit)), room);
+        std::snprintf(oneDigit, sizeof oneDigit, "%.0Lf", value);
+        EXPECT_GT(metrics.horizontalAdvance(QLatin1String(oneDigit)), room);
       }
     }
   }
@@ -445,7 +487,7 @@ QString ToolTipAt(QWidget* widget, QPoint point) {
   return QToolTip::isVisible() ? QToolTip::text() : QString();
 }
 
-TEST_F(GridTest, ACellTooNarrowShowsNoFalseNumberAndItsWholeTextIsAtHand) {
+TEST_F(GridTest, ACellTooNarrowShowsItsNumberRoundedAndItsWholeTextIsAtHand) {
   grid->SetRows(std::size(kLongNumbers) + 1);
   for (std::size_t i = 0; i < std::size(kLongNumbers); ++i) Write(static_cast<int>(i) + 1, 2, kLongNumbers[i]);
   Write(1, 1, "12");
@@ -456,22 +498,33 @@ TEST_F(GridTest, ACellTooNarrowShowsNoFalseNumberAndItsWholeTextIsAtHand) {
   QTableView* view = View();
   QWidget* cells = view->viewport();
 
-  // Each long number is drawn as a row of "#" that fills its cell, and has its whole text as its
-  // tooltip; a number that fits has none.
+  // Each long number is drawn rounded to the digits that fit, or as a row of "#", never cut, and
+  // has its whole text as its tooltip; a number that fits has none.
   const int room = view->columnWidth(1);
   const DrawnTexts drawn(cells);
+  int rounded = 0;
   for (std::size_t i = 0; i < std::size(kLongNumbers); ++i) {
     const int row = static_cast<int>(i) + 1;
     SCOPED_TRACE(kLongNumbers[i].toStdString());
     ASSERT_GT(view->fontMetrics().horizontalAdvance(kLongNumbers[i]), room);
     const QStringList texts = drawn.In(view->visualRect(Model()->index(row - 1, 1)));
     ASSERT_EQ(texts.size(), 1);
+    EXPECT_EQ(texts[0], grid->ShownText(row, 2));
     EXPECT_FALSE(texts[0].isEmpty());
-    EXPECT_EQ(texts[0], QString(texts[0].size(), u'#'));
-    // One more would not fit between the cell's margins.
-    EXPECT_GT(view->fontMetrics().horizontalAdvance(texts[0] + u'#'), room - 8);
+    if (texts[0].startsWith(u'#')) {
+      EXPECT_EQ(texts[0], QString(texts[0].size(), u'#'));
+      // One more would not fit between the cell's margins.
+      EXPECT_GT(view->fontMetrics().horizontalAdvance(texts[0] + u'#'), room - 8);
+    } else {
+      EXPECT_TRUE(IsRoundingOf(texts[0], kLongNumbers[i])) << texts[0].toStdString();
+      ++rounded;
+    }
+    EXPECT_LE(view->fontMetrics().horizontalAdvance(texts[0]), room);
     EXPECT_EQ(ToolTipAt(cells, view->visualRect(Model()->index(row - 1, 1)).center()), kLongNumbers[i]);
   }
+  EXPECT_GT(rounded, 0);
+  EXPECT_EQ(grid->ShownText(1, 1), QStringLiteral("12"));
+  EXPECT_EQ(grid->ShownText(1, 0), QStringLiteral("とても長い名前の文字列"));  // fixed: whole
   EXPECT_EQ(ToolTipAt(cells, view->visualRect(Model()->index(0, 0)).center()), QString());
   // So do the headers whose labels are cut.
   QHeaderView* columns = view->horizontalHeader();

@@ -1,7 +1,7 @@
 // The directory list box: the folders from the root down to the current one, then its subfolders.
 #pragma once
 
-#include "runtime/forms/controls.h"
+#include "runtime/forms/controls/control.h"
 
 #include <QString>
 #include <QStringList>
