@@ -3,8 +3,12 @@
 // and the clipboard as Qt reports it.
 #include "runtime/platform/platform.h"
 
+#ifdef _WIN32
+#include "runtime/platform/windows/windows.h"
+#else
 #include "runtime/platform/wayland/wayland.h"
 #include "runtime/platform/x11/x11.h"
+#endif
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -44,8 +48,12 @@ class Fallback final : public WindowSystem {};
 
 std::unique_ptr<WindowSystem> Choose() {
   const QString name = QGuiApplication::platformName();
+#ifdef _WIN32
+  if (name == u"windows") return MakeWindowsWindowSystem();
+#else
   if (name == u"xcb") return MakeX11WindowSystem();
   if (name == u"wayland") return MakeWaylandWindowSystem();
+#endif
   return std::make_unique<Fallback>();
 }
 
