@@ -1,8 +1,6 @@
 // Vornick's capture: names SS001.bmp upwards, the first free one, and one look at the clipboard.
 #include "clip_capture/capture_rules.h"
 
-#include <QCryptographicHash>
-
 #include <QDir>
 #include <QFileInfo>
 
@@ -31,44 +29,48 @@ SaveResult SaveToFirstFreeName(const QString& folder, QByteArrayView bytes) {
   }
 }
 
-CaptureReport Capturer::Capture(const QString& folder, const ClipboardAccess& clipboard) {
-  const quint64 change = clipboard.changeCount();
+void Capturer::Capture(const QString& folder, const ClipboardAccess& clipboard, Done done) {
+  if (reading_) return done({CaptureOutcome::Reading});
+  const quint64 copy = clipboard.copy();
   switch (clipboard.test()) {
-    case ClipboardState::NoBitmap: return {CaptureOutcome::Idle};
-    case ClipboardState::Unreadable: return {CaptureOutcome::Unreadable};
+    case ClipboardState::NoBitmap: return done({CaptureOutcome::Idle});
+    case ClipboardState::Unreadable: return done({CaptureOutcome::Unreadable});
     case ClipboardState::Bitmap: break;
   }
-  if (failed_ && failed_->changeCount == change && failed_->folder == folder) return {CaptureOutcome::Held};
-  if (savedButNotCleared_ && savedButNotCleared_->changeCount == change) return {CaptureOutcome::Held};
+  if (failed_ && failed_->copy == copy && failed_->folder == folder) return done({CaptureOutcome::Held});
+  if (saved_ == copy) return done({CaptureOutcome::Held});
 
-  const QByteArray bytes = clipboard.bitmapFile();
+  reading_ = true;
+  const std::weak_ptr<int> alive = alive_;
+  clipboard.readBitmap(copy, [this, alive, folder, copy, clipboard, done](const QByteArray& bytes) {
+    if (alive.expired()) return;
+    reading_ = false;
+    done(Finish(folder, copy, bytes, clipboard));
+  });
+}
+
+CaptureReport Capturer::Capture(const QString& folder, const ClipboardAccess& clipboard) {
+  // A read that ends later writes into a report nobody reads any more.
+  const auto report = std::make_shared<CaptureReport>(CaptureReport{CaptureOutcome::Reading});
+  Capture(folder, clipboard, [report](const CaptureReport& done) { *report = done; });
+  return *report;
+}
+
+CaptureReport Capturer::Finish(const QString& folder, quint64 copy, const QByteArray& bytes,
+                               const ClipboardAccess& clipboard) {
   if (bytes.isEmpty()) {
-    failed_ = Failure{change, folder};
+    failed_ = Failure{copy, folder};
     return {CaptureOutcome::ReadFailed};
-  }
-  const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
-  if (savedButNotCleared_ && savedButNotCleared_->digest == digest) {
-    // The picture already in a file, offered again: emptied once more, quietly, and never saved
-    // twice; it is kept in mind in case it comes back yet again.
-    savedButNotCleared_->changeCount = change;
-    clipboard.clear();
-    return {CaptureOutcome::Held};
   }
   const SaveResult saved = SaveToFirstFreeName(folder, bytes);
   if (!saved.status.Ok()) {
-    failed_ = Failure{change, folder};
+    failed_ = Failure{copy, folder};
     return {CaptureOutcome::SaveFailed, saved.path, saved.status};
   }
   failed_.reset();
-  if (!clipboard.clear()) {
-    savedButNotCleared_ = Kept{change, digest};
-    return {CaptureOutcome::ClearFailed, saved.path};
-  }
-  if (clipboard.offersAgain) {
-    savedButNotCleared_ = Kept{change, digest};
-  } else {
-    savedButNotCleared_.reset();
-  }
+  saved_ = copy;
+  // A newer copy that took the clipboard meanwhile is no failure: the next look saves it.
+  if (clipboard.clear(copy) == ClearResult::Kept) return {CaptureOutcome::ClearFailed, saved.path};
   return {CaptureOutcome::Saved, saved.path};
 }
 

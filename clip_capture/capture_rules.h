@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace vornick {
@@ -33,25 +34,32 @@ SaveResult SaveToFirstFreeName(const QString& folder, QByteArrayView bytes);
 // What the clipboard offers, as far as a bitmap goes.
 enum class ClipboardState { NoBitmap, Bitmap, Unreadable };
 
+// What emptying the clipboard came to.
+enum class ClearResult {
+  Cleared,  // the copy is gone
+  Newer,    // a newer copy had taken the clipboard: it is left for the next look
+  Kept,     // the clipboard still holds the copy
+};
+
 // What a capture needs of the clipboard: the window hands over the system's, tests a stand-in.
 struct ClipboardAccess {
+  // The number of the copy the clipboard holds: another for every copy made, a copy of the same
+  // picture included, and the same for as long as the clipboard offers that copy, also anew (a
+  // Wayland compositor's bridge offers it again as the focus moves).
+  std::function<quint64()> copy;
   std::function<ClipboardState()> test;
-  // The bitmap as the bytes of a BMP file; empty when none can be had.
-  std::function<QByteArray()> bitmapFile;
-  // False when the clipboard still holds its data afterwards.
-  std::function<bool()> clear;
-  // Grows whenever the clipboard's content changes.
-  std::function<quint64()> changeCount;
-  // Whether the clipboard may offer a picture again that it has just given up (a Wayland
-  // compositor's bridge does as the focus moves): then the last picture saved is never saved
-  // again until another one has been, since a new copy of it cannot be told from such an offer.
-  bool offersAgain = false;
+  // Reads the bitmap of copy `copy` as the bytes of a BMP file and hands them to `done`, at once
+  // or later while the event loop runs; empty bytes when none can be had.
+  std::function<void(quint64 copy, std::function<void(QByteArray)> done)> readBitmap;
+  // Empties the clipboard if it still holds copy `copy`.
+  std::function<ClearResult(quint64 copy)> clear;
 };
 
 enum class CaptureOutcome {
   Idle,         // no bitmap on the clipboard
   Unreadable,   // the clipboard could not be read: nothing is touched
-  Held,         // the bitmap that failed before, for the same folder: not tried again
+  Held,         // the bitmap that failed before, for the same folder, or one saved: not tried again
+  Reading,      // the bitmap is being read: the report comes when it has been
   Saved,        // written to a file and taken off the clipboard
   ReadFailed,   // the bitmap could not be had: it stays on the clipboard
   SaveFailed,   // no file could be written: the bitmap stays on the clipboard
@@ -87,32 +95,33 @@ QString StartFolder(const QString& programFolder, const QString& picturesFolder,
 
 // Looks at the clipboard once and saves a bitmap found there into a folder, then empties the
 // clipboard. The clipboard is emptied only after its bitmap is safe in a file, so a failure never
-// loses the user's picture; and a bitmap that failed is not tried again (which would report the
-// same failure five times a second) until the clipboard changes or the folder does. A bitmap that
-// was saved but could not be taken off the clipboard is reported once and not saved again, also
-// when it is offered anew, until another picture has been saved; the clipboard is then emptied
-// again without a word. Where the clipboard offers pictures again (ClipboardAccess::offersAgain),
-// so is every picture saved.
+// loses the user's picture, and only while it still holds that copy: a newer one is left for the
+// next look. A bitmap that failed is not tried again (which would report the same failure five
+// times a second) until the clipboard changes or the folder does. Each copy is saved once, also
+// when it could not be taken off the clipboard or is offered anew; the same picture copied again
+// is a new copy and a new file. While a bitmap is being read, a look does nothing.
 //   Capturer capturer;
-//   capturer.Capture("/tmp/pics", clipboard).outcome  // Saved: /tmp/pics/SS001.bmp
+//   capturer.Capture("/tmp/pics", clipboard, [](const CaptureReport& report) {...});  // Saved: SS001.bmp
 class Capturer {
  public:
+  using Done = std::function<void(const CaptureReport&)>;
+  // The report goes to `done`, at once or once the bitmap has been read; never after the capturer
+  // is gone.
+  void Capture(const QString& folder, const ClipboardAccess& clipboard, Done done);
+  // The same, for a clipboard that reads at once; Reading while a read is still under way.
   CaptureReport Capture(const QString& folder, const ClipboardAccess& clipboard);
 
  private:
+  CaptureReport Finish(const QString& folder, quint64 copy, const QByteArray& bytes, const ClipboardAccess& clipboard);
+
   struct Failure {
-    quint64 changeCount;
+    quint64 copy;
     QString folder;
   };
-  // A picture already in a file that the clipboard could not be rid of, or may offer again: its
-  // change count, and its bytes' digest, by which the same picture offered again (a Wayland
-  // compositor's bridge offers it anew as the focus moves) is known and never saved a second time.
-  struct Kept {
-    quint64 changeCount;
-    QByteArray digest;
-  };
   std::optional<Failure> failed_;  // the bitmap that could not be read or saved
-  std::optional<Kept> savedButNotCleared_;
+  std::optional<quint64> saved_;   // the last copy saved
+  bool reading_ = false;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // for reads that end after the capturer
 };
 
 }  // namespace vornick

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace vornick {
 namespace {
@@ -275,41 +276,53 @@ TEST_F(FolderTest, SavesToAFatDrive) {
 // ---------------------------------------------------------------------------------------------
 // One look at the clipboard
 
-// The clipboard as a capture sees it, with a record of what the capture asked of it.
+// The clipboard as a capture sees it, with a record of what the capture asked of it. A read
+// answers at once unless `deferReads` holds it until FinishRead().
 struct FakeClipboard {
   ClipboardState state = ClipboardState::Bitmap;
   QByteArray bitmap = "BM the picture";
   bool clearWorks = true;
-  bool offersAgain = false;
-  quint64 change = 1;
+  bool deferReads = false;
+  quint64 copy = 1;
   int reads = 0;
   int clears = 0;
+  std::function<void(QByteArray)> pendingRead;
 
   ClipboardAccess Access() {
     return {
+        .copy = [this] { return copy; },
         .test = [this] { return state; },
-        .bitmapFile =
-            [this] {
+        .readBitmap =
+            [this](quint64 asked, std::function<void(QByteArray)> done) {
               ++reads;
-              return bitmap;
+              const QByteArray bytes = asked == copy ? bitmap : QByteArray();
+              if (deferReads) {
+                pendingRead = [done, bytes](const QByteArray&) { done(bytes); };
+              } else {
+                done(bytes);
+              }
             },
         .clear =
-            [this] {
+            [this](quint64 asked) {
               ++clears;
-              if (!clearWorks) return false;
+              if (asked != copy) return ClearResult::Newer;
+              if (!clearWorks) return ClearResult::Kept;
               state = ClipboardState::NoBitmap;
-              ++change;
-              return true;
+              ++copy;
+              return ClearResult::Cleared;
             },
-        .changeCount = [this] { return change; },
-        .offersAgain = offersAgain,
     };
   }
-  // Another program copies a new picture.
+  void FinishRead() {
+    auto read = std::move(pendingRead);
+    pendingRead = nullptr;
+    read({});
+  }
+  // Another program copies a picture.
   void Copy(const QByteArray& bytes) {
     state = ClipboardState::Bitmap;
     bitmap = bytes;
-    ++change;
+    ++copy;
   }
 };
 
@@ -398,55 +411,77 @@ TEST_F(FolderTest, APictureSavedButNotClearedIsNotSavedAgain) {
   EXPECT_EQ(Entries(), (QStringList{"SS001.bmp", "SS002.bmp", "other"}));
 }
 
-// A Wayland compositor's bridge offers the picture anew each time the focus moves: one file, one
-// message, and each new offer is emptied again without a word.
-TEST_F(FolderTest, APictureOfferedAgainAfterItCouldNotBeClearedIsNeverSavedTwice) {
+// A Wayland compositor's bridge offers a copy anew each time the focus moves: one file, one
+// message, however often the same copy comes back; a copy of the same picture made again is a new
+// file, whatever was copied between or not.
+TEST_F(FolderTest, EachCopyIsSavedOnceAndTheSamePictureCopiedAgainIsANewFile) {
   FakeClipboard clipboard{.clearWorks = false};
   Capturer capturer;
   EXPECT_EQ(capturer.Capture(dir_.path(), clipboard.Access()).outcome, CaptureOutcome::ClearFailed);
   for (int offer = 0; offer < 6; ++offer) {
-    clipboard.Copy("BM the picture");  // the same bytes under a new change count
-    const CaptureReport report = capturer.Capture(dir_.path(), clipboard.Access());
+    const CaptureReport report = capturer.Capture(dir_.path(), clipboard.Access());  // the same copy again
     EXPECT_EQ(report.outcome, CaptureOutcome::Held) << "offer " << offer;
     EXPECT_FALSE(report.Failed()) << "no second message";
   }
   EXPECT_EQ(Entries(), QStringList{"SS001.bmp"});
-  EXPECT_EQ(clipboard.clears, 7) << "every new offer is emptied again";
 
-  // Emptying works at last, and the bridge offers the picture once more: still one file.
   clipboard.clearWorks = true;
-  clipboard.Copy("BM the picture");
-  EXPECT_EQ(capturer.Capture(dir_.path(), clipboard.Access()).outcome, CaptureOutcome::Held);
-  clipboard.Copy("BM the picture");
-  EXPECT_EQ(capturer.Capture(dir_.path(), clipboard.Access()).outcome, CaptureOutcome::Held);
-  EXPECT_EQ(Entries(), QStringList{"SS001.bmp"});
-
-  // Another picture is a new copy, and once it is saved the first one would be too.
-  clipboard.Copy("BM another");
-  EXPECT_EQ(capturer.Capture(dir_.path(), clipboard.Access()).path, Path("SS002.bmp"));
-  clipboard.Copy("BM the picture");
-  EXPECT_EQ(capturer.Capture(dir_.path(), clipboard.Access()).path, Path("SS003.bmp"));
+  for (const char* picture : {"BM the picture", "BM the picture", "BM another", "BM the picture"}) {
+    clipboard.Copy(picture);
+    EXPECT_EQ(capturer.Capture(dir_.path(), clipboard.Access()).outcome, CaptureOutcome::Saved) << picture;
+    EXPECT_EQ(capturer.Capture(dir_.path(), clipboard.Access()).outcome, CaptureOutcome::Idle) << "emptied";
+  }
+  EXPECT_EQ(Entries(), (QStringList{"SS001.bmp", "SS002.bmp", "SS003.bmp", "SS004.bmp", "SS005.bmp"}));
+  EXPECT_EQ(Read("SS003.bmp"), "BM the picture");
 }
 
-// Under XWayland the clipboard is emptied as far as the X server can tell, and the bridge may
-// still offer the picture again once Vornick has the focus: the last picture saved counts as
-// offered again. Without a bridge, the same picture copied anew is saved anew.
-TEST_F(FolderTest, WhereTheClipboardOffersAgainTheLastPictureSavedIsNotSavedTwice) {
-  for (const bool offersAgain : {true, false}) {
-    const QString folder = Path(offersAgain ? "bridged" : "plain");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    FakeClipboard clipboard{.offersAgain = offersAgain};
+// Under a flood of copies a newer one can take the clipboard between the read and the emptying:
+// that is no failure, the newer copy stays and is the next one saved.
+TEST_F(FolderTest, ANewerCopyTakingTheClipboardIsNoFailureAndIsSavedNext) {
+  FakeClipboard clipboard{.deferReads = true};
+  Capturer capturer;
+  std::vector<CaptureReport> reports;
+  auto record = [&reports](const CaptureReport& report) { reports.push_back(report); };
+
+  capturer.Capture(dir_.path(), clipboard.Access(), record);
+  ASSERT_TRUE(reports.empty()) << "the read is still under way";
+  // Looks while the read runs do nothing, and start no second read.
+  capturer.Capture(dir_.path(), clipboard.Access(), record);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].outcome, CaptureOutcome::Reading);
+  EXPECT_EQ(clipboard.reads, 1);
+
+  const quint64 first = clipboard.copy;
+  clipboard.pendingRead = [done = clipboard.pendingRead, &clipboard](const QByteArray& bytes) {
+    clipboard.Copy("BM newer");  // copied while the first picture was on its way
+    done(bytes);
+  };
+  clipboard.FinishRead();
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[1].outcome, CaptureOutcome::Saved);
+  EXPECT_FALSE(reports[1].Failed()) << "no message";
+  EXPECT_EQ(Read("SS001.bmp"), "BM the picture");
+  EXPECT_NE(clipboard.copy, first);
+  EXPECT_EQ(clipboard.state, ClipboardState::Bitmap) << "the newer copy was not emptied";
+
+  clipboard.deferReads = false;
+  EXPECT_EQ(capturer.Capture(dir_.path(), clipboard.Access()).outcome, CaptureOutcome::Saved);
+  EXPECT_EQ(Read("SS002.bmp"), "BM newer");
+  EXPECT_EQ(clipboard.state, ClipboardState::NoBitmap);
+}
+
+// A read that ends after the window is gone reports to nobody.
+TEST_F(FolderTest, AReadEndingAfterTheCapturerIsGoneReportsNothing) {
+  FakeClipboard clipboard{.deferReads = true};
+  int reports = 0;
+  {
     Capturer capturer;
-    EXPECT_EQ(capturer.Capture(folder, clipboard.Access()).outcome, CaptureOutcome::Saved);
-    clipboard.Copy("BM the picture");
-    const CaptureReport again = capturer.Capture(folder, clipboard.Access());
-    EXPECT_EQ(again.outcome, offersAgain ? CaptureOutcome::Held : CaptureOutcome::Saved) << offersAgain;
-    EXPECT_FALSE(again.Failed());
-    EXPECT_EQ(clipboard.state, ClipboardState::NoBitmap) << "emptied either way";
-    clipboard.Copy("BM another");
-    EXPECT_EQ(capturer.Capture(folder, clipboard.Access()).outcome, CaptureOutcome::Saved);
-    EXPECT_EQ(Entries(folder).size(), offersAgain ? 2 : 3) << offersAgain;
+    capturer.Capture(dir_.path(), clipboard.Access(), [&reports](const CaptureReport&) { ++reports; });
   }
+  clipboard.FinishRead();
+  EXPECT_EQ(reports, 0);
+  EXPECT_TRUE(Entries().isEmpty());
+  EXPECT_EQ(clipboard.clears, 0);
 }
 
 }  // namespace

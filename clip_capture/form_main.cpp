@@ -23,25 +23,37 @@ const rt::FormDesign kDesign = {
 
 }  // namespace
 
-ClipboardAccess SystemClipboard() {
+ClipboardAccess SystemClipboard(rt::ClipboardCopies& copies) {
   return {
+      .copy = [&copies] { return copies.Copy(); },
       .test =
-          [] {
-            switch (rt::ClipboardTestBitmap()) {
+          [&copies] {
+            switch (copies.TestBitmap()) {
               case rt::ClipboardBitmap::Present: return ClipboardState::Bitmap;
               case rt::ClipboardBitmap::Unreadable: return ClipboardState::Unreadable;
               case rt::ClipboardBitmap::Absent: break;
             }
             return ClipboardState::NoBitmap;
           },
-      .bitmapFile = [] { return rt::BmpFromPicture(rt::ClipboardGetPicture()); },
-      .clear = [] { return rt::ClipboardClear(); },
-      .changeCount = [] { return rt::ClipboardChangeCount(); },
-      .offersAgain = rt::ClipboardMayOfferAgain(),
+      .readBitmap =
+          [&copies](quint64 copy, std::function<void(QByteArray)> done) {
+            copies.ReadPicture(copy, [done = std::move(done)](const rt::Picture& picture) {
+              done(rt::BmpFromPicture(picture));
+            });
+          },
+      .clear =
+          [&copies](quint64 copy) {
+            switch (copies.Clear(copy)) {
+              case rt::ClipboardClearing::Cleared: return ClearResult::Cleared;
+              case rt::ClipboardClearing::Newer: return ClearResult::Newer;
+              case rt::ClipboardClearing::Kept: break;
+            }
+            return ClearResult::Kept;
+          },
   };
 }
 
-FormMain::FormMain() : rt::Form(kDesign), clipboard_(SystemClipboard()) {
+FormMain::FormMain() : rt::Form(kDesign), clipboard_(SystemClipboard(copies_)) {
   // clang-format off
   Dir1 = Add<rt::DirListBox>({.name = "Dir1", .rect = {0, 0, 1935, 1770}});
   Timer1 = AddTimer({.name = "Timer1", .interval = 200, .enabled = true});
@@ -67,8 +79,10 @@ void FormMain::Form_Resize() {
 
 void FormMain::Timer1_Timer() {
   const QString folder = Dir1->Path();
-  const CaptureReport report = capturer_.Capture(folder, clipboard_);
-  if (report.Failed()) rt::MsgBox(FailureMessage(report, folder));
+  // While the picture is read the window goes on drawing; the report comes when it has been.
+  capturer_.Capture(folder, clipboard_, [folder](const CaptureReport& report) {
+    if (report.Failed()) rt::MsgBox(FailureMessage(report, folder));
+  });
 }
 
 }  // namespace vornick

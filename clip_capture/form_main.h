@@ -2,6 +2,7 @@
 #pragma once
 
 #include "clip_capture/capture_rules.h"
+#include "runtime/forms/clipboard.h"
 #include "runtime/forms/controls/dir_list.h"
 #include "runtime/forms/form.h"
 
@@ -19,11 +20,12 @@ class FormMain : public rt::Form {
   void Form_Resize();
   void Timer1_Timer();
 
+  rt::ClipboardCopies copies_;
   Capturer capturer_;
   ClipboardAccess clipboard_;
 };
 
-// The system clipboard as the capture sees it.
-ClipboardAccess SystemClipboard();
+// The system clipboard as the capture sees it, through `copies`.
+ClipboardAccess SystemClipboard(rt::ClipboardCopies& copies);
 
 }  // namespace vornick

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Vornick in a Wayland session, as a user starts it (it picks XWayland itself), beside an X11 and a
-# Wayland program (both key_code_tool). sway 1.7, like KDE, hands the clipboard between its Wayland
-# programs and XWayland only while an X11 window has the focus:
+# Wayland program (both key_code_tool). sway offers data control, through which Vornick sees every
+# copy whatever has the focus:
 #   1. a picture copied while the X11 program has the focus is saved as SS001.bmp, and afterwards
 #      neither X11 nor Wayland programs are offered a picture;
-#   2. a picture copied while the Wayland program has the focus is saved once Vornick has it, as
-#      SS002.bmp, and is then gone for both;
-#   3. moving the focus between the three again and again never makes another file, and no box
+#   2. a picture copied while the Wayland program has the focus is saved at once, as SS002.bmp,
+#      with Vornick never focused, and is then gone for both;
+#   3. the same picture copied again is the next file, SS003.bmp, and after a text that stays, SS004.bmp;
+#   4. a picture an X11 program (xclip) copies is SS005.bmp, and X11 programs are no longer
+#      offered it either;
+#   5. moving the focus between the three again and again never makes another file, and no box
 #      comes.
 #   vornick_wayland_end_to_end_test.sh PATH_TO_VORNICK PATH_TO_KEY_CODE_TOOL   (inside scripts/with-wayland)
 # shellcheck source=scripts/e2e_wayland_lib.sh
@@ -85,14 +88,29 @@ wl-copy --type image/png <"$work/red.png"
 saved SS001.bmp
 emptied "after SS001.bmp"
 
-# 2. Copied while the Wayland program has the focus: Vornick gets it with the focus.
+# 2. Copied while the Wayland program has the focus: Vornick needs no focus.
 focus_id "$wid" >/dev/null || fail "could not focus the Wayland program"
 wl-copy --type image/png <"$work/blue.png"
-focus_id "$vid" >/dev/null || fail "could not focus Vornick"
 saved SS002.bmp
 emptied "after SS002.bmp"
 
-# 3. The focus goes round, again and again.
+# 3. The same picture again, then once more after a text: a new file each time; the text stays.
+wl-copy --type image/png <"$work/blue.png"
+saved SS003.bmp
+emptied "after SS003.bmp"
+wl-copy 'ただの文字'
+for _ in $(seq 10); do [ "$(timeout 2 wl-paste --no-newline 2>/dev/null)" = 'ただの文字' ] && break; sleep 0.1; done
+[ "$(timeout 2 wl-paste --no-newline 2>/dev/null)" = 'ただの文字' ] || fail "the text did not stay on the clipboard"
+wl-copy --type image/png <"$work/blue.png"
+saved SS004.bmp
+emptied "after SS004.bmp"
+
+# 4. Copied by an X11 program while the Wayland program has the focus.
+xclip -selection clipboard -t image/png -i "$work/red.png"
+saved SS005.bmp
+emptied "after SS005.bmp, copied by xclip"
+
+# 5. The focus goes round, again and again.
 for _ in 1 2 3; do
   for id in "$xid" "$wid" "$vid"; do
     focus_id "$id" >/dev/null || fail "could not move the focus"
@@ -100,7 +118,7 @@ for _ in 1 2 3; do
   done
 done
 emptied "after the focus went round"
-[ "$(files)" = "SS001.bmp SS002.bmp " ] || fail "two copies made the files $(files)"
+[ "$(files)" = "SS001.bmp SS002.bmp SS003.bmp SS004.bmp SS005.bmp " ] || fail "five copies made the files $(files)"
 if box=$(other_window '^Vornick$' "$vid" 5); then
   fail "a box came: $(windows | awk -v id="$box" '$1 == id')"
 fi

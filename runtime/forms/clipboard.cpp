@@ -122,4 +122,74 @@ bool ClipboardMayOfferAgain() { return platform::Current().ClipboardMayOfferAgai
 
 quint64 ClipboardChangeCount() { return ChangeCounter(); }
 
+namespace {
+
+// How long an owner may take to send its picture, counted from the last bytes it sent.
+constexpr int kPictureTimeoutMs = 5000;
+
+// The picture types a copy offers, the ones Qt reads without loss first.
+QString PictureTypeOf(const QStringList& types) {
+  for (const char* preferred : {"image/png", "image/bmp", "image/x-bmp", "image/tiff"}) {
+    if (types.contains(QLatin1StringView(preferred))) return QString::fromLatin1(preferred);
+  }
+  for (const QString& type : types) {
+    if (type.startsWith(u"image/") && PictureFormats().contains(type)) return type;
+  }
+  return {};
+}
+
+}  // namespace
+
+struct ClipboardCopies::Watch {
+  std::unique_ptr<platform::CopyWatch> copies;
+};
+
+ClipboardCopies::ClipboardCopies() {
+  if (auto copies = platform::WatchCopies()) watch_ = std::make_unique<Watch>(Watch{std::move(copies)});
+}
+
+ClipboardCopies::~ClipboardCopies() = default;
+
+// Copies the compositor's data control does not see (sway bridges an X11 program's copy to its
+// Wayland clients only while an X11 window has the focus) are taken from Qt's own clipboard, under
+// numbers of their own.
+constexpr quint64 kQtCopy = quint64(1) << 63;
+
+bool ClipboardCopies::FromQt() {
+  return !watch_ || (PictureTypeOf(watch_->copies->Types()).isEmpty() &&
+                     platform::Current().ClipboardMayOfferAgain() && ClipboardTestBitmap() != ClipboardBitmap::Absent);
+}
+
+quint64 ClipboardCopies::Copy() { return FromQt() ? kQtCopy | ChangeCounter() : watch_->copies->Copy(); }
+
+ClipboardBitmap ClipboardCopies::TestBitmap() {
+  if (FromQt()) return ClipboardTestBitmap();
+  return PictureTypeOf(watch_->copies->Types()).isEmpty() ? ClipboardBitmap::Absent : ClipboardBitmap::Present;
+}
+
+void ClipboardCopies::ReadPicture(quint64 copy, std::function<void(const Picture&)> done) {
+  if (!watch_ || (copy & kQtCopy)) return done(ClipboardGetPicture());
+  const QString type = PictureTypeOf(watch_->copies->Types());
+  watch_->copies->Read(copy, type, kPictureTimeoutMs, [done = std::move(done)](std::optional<QByteArray> bytes) {
+    const QImage image = bytes ? QImage::fromData(*bytes) : QImage();
+    done(image.isNull() ? Picture() : Picture(image));
+  });
+}
+
+ClipboardClearing ClipboardCopies::Clear(quint64 copy) {
+  if (watch_ && !(copy & kQtCopy)) {
+    switch (watch_->copies->Clear(copy)) {
+      case platform::CopyClearing::Cleared:
+        // A copy of an X11 program stays with it under XWayland when the compositor's clipboard
+        // is emptied: X11 programs would still be offered it.
+        ClipboardClear();
+        return ClipboardClearing::Cleared;
+      case platform::CopyClearing::Newer: return ClipboardClearing::Newer;
+      case platform::CopyClearing::Kept: return ClipboardClearing::Kept;
+    }
+  }
+  if ((kQtCopy | ChangeCounter()) != (kQtCopy | copy)) return ClipboardClearing::Newer;
+  return ClipboardClear() ? ClipboardClearing::Cleared : ClipboardClearing::Kept;
+}
+
 }  // namespace rt

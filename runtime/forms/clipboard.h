@@ -9,6 +9,9 @@
 
 #include <QtGlobal>
 
+#include <functional>
+#include <memory>
+
 namespace rt {
 
 // What a bitmap test found.
@@ -43,5 +46,44 @@ bool ClipboardMayOfferAgain();
 // program copied something, or this one cleared it). Two equal readings mean the same content as
 // far as the platform reports changes.
 quint64 ClipboardChangeCount();
+
+// What emptying the clipboard of one copy came to.
+enum class ClipboardClearing {
+  Cleared,  // the copy is gone
+  Newer,    // a newer copy had taken the clipboard: it is left alone
+  Kept,     // the clipboard still holds the copy
+};
+
+// The clipboard for a program that takes every copy made (a capturer): copies told apart one by
+// one, the picture read while the event loop runs, and the clipboard emptied only while it still
+// holds the copy taken. Where the compositor offers data control (sway, KDE), every copy any
+// program makes is seen at once, whatever has the focus, and a copy of the same picture again is
+// a new copy; elsewhere the clipboard as the functions above see it, each change Qt reports a new
+// copy.
+//   rt::ClipboardCopies clipboard;
+//   const quint64 copy = clipboard.Copy();
+//   if (clipboard.TestBitmap() == rt::ClipboardBitmap::Present)
+//     clipboard.ReadPicture(copy, [&](const rt::Picture& picture) { ...; clipboard.Clear(copy); });
+class ClipboardCopies {
+ public:
+  ClipboardCopies();
+  ~ClipboardCopies();
+  ClipboardCopies(const ClipboardCopies&) = delete;
+  ClipboardCopies& operator=(const ClipboardCopies&) = delete;
+
+  // The number of the copy on the clipboard now; another one for each new copy.
+  quint64 Copy();
+  ClipboardBitmap TestBitmap();
+  // Hands the picture of copy `copy` to `done`, at once or once its owner has sent it; the empty
+  // picture when none can be had within a few seconds. Never after this object is gone.
+  void ReadPicture(quint64 copy, std::function<void(const Picture&)> done);
+  ClipboardClearing Clear(quint64 copy);
+
+ private:
+  bool FromQt();
+
+  struct Watch;
+  std::unique_ptr<Watch> watch_;  // the platform's watch over every copy; none: Qt's clipboard
+};
 
 }  // namespace rt

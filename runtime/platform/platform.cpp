@@ -6,6 +6,7 @@
 #ifdef _WIN32
 #include "runtime/platform/windows/windows.h"
 #else
+#include "runtime/platform/wayland/data_control.h"
 #include "runtime/platform/wayland/wayland.h"
 #include "runtime/platform/x11/x11.h"
 #endif
@@ -58,6 +59,12 @@ std::unique_ptr<WindowSystem> Choose() {
 }
 
 }  // namespace
+
+#ifdef _WIN32
+std::unique_ptr<CopyWatch> WatchCopies() { return nullptr; }
+#else
+std::unique_ptr<CopyWatch> WatchCopies() { return DataControlClipboard::Connect(); }
+#endif
 
 const WindowSystem& Current() {
   // Chosen again for a new application object (tests make several), whose platform may differ.

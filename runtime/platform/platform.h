@@ -7,7 +7,14 @@
 
 #include "runtime/core/key_codes.h"
 
+#include <QByteArray>
 #include <QMargins>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
 
 class QClipboard;
 class QKeyEvent;
@@ -52,6 +59,38 @@ class WindowSystem {
   // The layout of the keyboard a key event came from; the US layout where nothing says otherwise.
   virtual KeyLayout LayoutOf(const QKeyEvent& event) const;
 };
+
+// What emptying the clipboard came to.
+enum class CopyClearing {
+  Cleared,  // the copy is gone, and nothing else is offered in its place
+  Newer,    // a newer copy took the clipboard first: it is left as it is
+  Kept,     // the clipboard could not be emptied
+};
+
+// The clipboard as a clipboard manager sees it: every copy any program makes, told apart one by
+// one whatever has the keyboard focus, read while the event loop runs, and emptied only while it
+// still holds the copy taken. A compositor's data control protocol gives this (sway, KWin).
+class CopyWatch : public QObject {
+ public:
+  // The number of the copy the clipboard holds: each new copy, one of the same picture included,
+  // gets the next number; emptying gets one too.
+  virtual quint64 Copy() = 0;
+  // The types the copy can be had in ("image/png", "text/plain;charset=utf-8"...); none when the
+  // clipboard is empty.
+  virtual QStringList Types() = 0;
+  // Reads copy `copy` in `type` and hands the bytes to `done` once its owner has sent them all;
+  // nothing when it is no longer the copy, or its owner sends nothing for `timeoutMs`. `done` is
+  // never called after the watch is gone.
+  //   watch->Read(watch->Copy(), "image/png", 5000, [](std::optional<QByteArray> png) {...});
+  virtual void Read(quint64 copy, const QString& type, int timeoutMs,
+                    std::function<void(std::optional<QByteArray>)> done) = 0;
+  // Empties the clipboard if it still holds copy `copy`.
+  virtual CopyClearing Clear(quint64 copy) = 0;
+};
+
+// A watch over every copy, where the session has a way to give one (a Wayland compositor's data
+// control, whether Qt runs on Wayland or under XWayland); nothing elsewhere.
+std::unique_ptr<CopyWatch> WatchCopies();
 
 // The window system of the running application, chosen at the first call after the application
 // object exists; set up from then on (Wayland listens for the compositor's keymap). Made anew for a
