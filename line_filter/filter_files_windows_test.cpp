@@ -1,6 +1,8 @@
 // Tests of Strikel's filter run on Windows: what Windows refuses, and paths named the Windows way.
 #include "line_filter/filter_files.h"
 
+#include "runtime/testing/test_printing.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,9 +1,12 @@
 // Tests of the safe file operations on Windows, over real files in a temporary folder.
 #include "runtime/core/safe_file.h"
 
+#include "runtime/testing/test_printing.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -163,6 +166,27 @@ TEST_F(SafeFileWindowsTest, AFileChangedAfterItWasReadIsLeftAsItIs) {
       EXPECT_EQ(Entries(), inPlace ? (QStringList{"aside", "second", "text"}) : (QStringList{"aside", "text"}));
     }
   }
+}
+
+// A rewrite killed half-way leaves the file as it was and nothing beside it: the new contents wait
+// in a file marked to go when its last handle closes, which the end of a process does.
+TEST_F(SafeFileWindowsTest, ARewriteKilledHalfWayLeavesNothing) {
+  const QByteArray old(3 << 20, 'o');  // three pieces
+  Write("text", old);
+  wchar_t self[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+  QProcess tool;  // built beside this test
+  tool.start(QFileInfo(QString::fromWCharArray(self)).absolutePath() + QStringLiteral("/safe_file_windows_tool.exe"),
+             {Path("text")});
+  ASSERT_TRUE(tool.waitForStarted(10000)) << tool.errorString().toStdString();
+  while (!tool.canReadLine() && tool.waitForReadyRead(30000)) {
+  }
+  ASSERT_EQ(tool.readLine().trimmed(), "writing");
+  EXPECT_EQ(Entries().size(), 2) << Entries().join(u' ').toStdString();  // the file and the new contents
+  tool.kill();
+  ASSERT_TRUE(tool.waitForFinished(10000));
+  EXPECT_EQ(Entries(), QStringList{"text"});
+  EXPECT_EQ(Read("text"), old);
 }
 
 // The backup holds the old contents and never takes an existing name, whichever way the file goes.
