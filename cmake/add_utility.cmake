@@ -33,9 +33,10 @@
 # no, PLATFORM (in a Wayland session) wayland or xwayland.
 # A program's screenshot recipe is FOLDER/screenshot.sh (scripts/screenshots).
 #
-# add_suite_test(NAME x_test SOURCES x_test.cpp LIBS x [WINDOW] [LABELS e2e ...])
+# add_suite_test(NAME x_test SOURCES x_test.cpp LIBS x [WINDOW] [SERIAL] [LABELS e2e ...])
 #   one GoogleTest executable registered with CTest; WINDOW links the headless window test
-#   main (offscreen platform, scripted dialogs).
+#   main (offscreen platform, scripted dialogs); SERIAL runs each of its tests alone (real windows
+#   on a shared display).
 #
 # add_suite_tool(NAME x_tool SOURCES x_tool.cpp [LIBS x ...] [EXCLUDE_FROM_ALL])
 #   a helper program of the tests, the benchmarks or the developers, built to build/bin/<NAME> with
@@ -175,7 +176,7 @@ function(add_suite_test)
   if(NOT SUITE_TESTS AND NOT SUITE_LOGIC_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "WINDOW" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "WINDOW;SERIAL" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   if(SUITE_LOGIC_ONLY)
     suite_needs_windows(windows ${T_LIBS})
     if(T_WINDOW OR windows)
@@ -198,6 +199,9 @@ function(add_suite_test)
     list(APPEND T_LABELS window)
   else()
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  endif()
+  if(T_SERIAL)
+    list(APPEND properties RUN_SERIAL TRUE)
   endif()
   if(T_LABELS)
     list(APPEND properties LABELS "${T_LABELS}")

@@ -1,7 +1,8 @@
 // The safe file operations over Windows' own file calls: wide paths of any length, a rename that
 // never replaces (MoveFileExW without MOVEFILE_REPLACE_EXISTING), new files made with CREATE_NEW,
 // and a rewrite through ReplaceFileW, which gives the new contents the old file's attributes, ACL
-// and alternate streams; a file with a second hard link is rewritten in place after a safety copy.
+// and alternate streams; a file with a second hard link, or another user's, is rewritten in place
+// after a safety copy.
 // While a file is being rewritten it is held open so that no other program can write to it, and a
 // file that another program holds open for writing is refused (ETXTBSY), as is one with the
 // read-only attribute (EACCES). Errors the system gives are kept as the nearest errno, so that the
@@ -14,6 +15,7 @@
 #include <QStringList>
 
 #include <windows.h>
+#include <aclapi.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -216,6 +218,22 @@ bool SameContents(HANDLE a, HANDLE b) {
     if (gotX == 0) return true;
     if (std::memcmp(x.data(), y.data(), gotX) != 0) return false;
   }
+}
+
+// Whether the two open files have one owner; also when either cannot tell.
+bool SameOwner(HANDLE a, HANDLE b) {
+  PSID ownerA = nullptr, ownerB = nullptr;
+  PSECURITY_DESCRIPTOR da = nullptr, db = nullptr;
+  bool same = true;
+  if (GetSecurityInfo(a, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &ownerA, nullptr, nullptr, nullptr, &da) ==
+          ERROR_SUCCESS &&
+      GetSecurityInfo(b, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &ownerB, nullptr, nullptr, nullptr, &db) ==
+          ERROR_SUCCESS) {
+    same = ownerA && ownerB && EqualSid(ownerA, ownerB);
+  }
+  if (da) LocalFree(da);
+  if (db) LocalFree(db);
+  return same;
 }
 
 constexpr const wchar_t* kSavingMarker = L".saving-";
@@ -599,6 +617,9 @@ std::optional<RewriteFailure> PrepareRewrite(const QString& path, RewriteFilter&
   }
   if (error) return failed(RewriteStep::Write, error);
   if (!MarkForDeletion(state->temp.Get(), true)) return failed(RewriteStep::Write, LastErrno());
+  // ReplaceFileW gives the new contents the old file's access entries, attributes and streams, but
+  // not its owner: a file another user owns, as no new file of this user's can be, goes in place.
+  if (!state->inPlace && !SameOwner(state->in.Get(), state->temp.Get())) state->inPlace = true;
 
   LARGE_INTEGER start{};
   SetFilePointerEx(state->in.Get(), start, nullptr, FILE_BEGIN);

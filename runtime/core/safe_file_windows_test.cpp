@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <cerrno>
 #include <optional>
@@ -102,6 +104,69 @@ TEST_F(SafeFileWindowsTest, RewriteKeepsAttributesStreamsAndLinks) {
   EXPECT_EQ(Read("text"), "newer");
   EXPECT_EQ(Entries(), (QStringList{"second", "text"}));
   if (!streams) GTEST_SKIP() << "this drive keeps no alternate streams (Wine keeps none)";
+}
+
+// The file's security as a string ("O:BAD:P(A;;FA;;;WD)"): its owner and its own access entries.
+QString Security(const std::wstring& path) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                            nullptr, nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return {};
+  }
+  wchar_t* text = nullptr;
+  QString said;
+  if (ConvertSecurityDescriptorToStringSecurityDescriptorW(
+          descriptor, SDDL_REVISION_1, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &text, nullptr)) {
+    said = QString::fromWCharArray(text);
+    LocalFree(text);
+  }
+  LocalFree(descriptor);
+  return said;
+}
+
+bool SetSecurity(const std::wstring& path, const wchar_t* sddl) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor, nullptr)) return false;
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  PSID owner = nullptr;
+  GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
+  GetSecurityDescriptorOwner(descriptor, &owner, &defaulted);
+  const DWORD set = SetNamedSecurityInfoW(const_cast<wchar_t*>(path.c_str()), SE_FILE_OBJECT,
+                                          OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
+                                              PROTECTED_DACL_SECURITY_INFORMATION,
+                                          owner, nullptr, dacl, nullptr);
+  LocalFree(descriptor);
+  return set == ERROR_SUCCESS;
+}
+
+// A rewrite keeps who owns the file and who may do what with it: the access entries go with the
+// new contents, and a file another user owns, which a new file of this user's could not be, is
+// rewritten in place.
+TEST_F(SafeFileWindowsTest, RewriteKeepsTheOwnerAndTheAccessEntries) {
+  struct Case {
+    const char* what;
+    const wchar_t* security;
+  };
+  const Case cases[] = {
+      {"the user's own, with entries of its own", L"D:P(A;;FA;;;WD)(A;;FR;;;BU)"},
+      {"the administrators'", L"O:BAD:P(A;;FA;;;WD)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const QString& name : Entries()) QFile::remove(Path(name));
+    Write("text", "old");
+    const QString fresh = Security(Wide("text"));
+    if (!SetSecurity(Wide("text"), c.security) || Security(Wide("text")) == fresh) {
+      GTEST_SKIP() << "this drive keeps no security of a file's own (" << fresh.toStdString() << ")";
+    }
+    const QString before = Security(Wide("text"));
+    const FileStatus status = RewriteFile(Path("text"), "new");
+    ASSERT_TRUE(status.Ok()) << status.Reason().toStdString();
+    EXPECT_EQ(Read("text"), "new");
+    EXPECT_EQ(Security(Wide("text")), before);
+    EXPECT_EQ(Entries(), QStringList{"text"});
+  }
 }
 
 // What Windows refuses a write to: a file with the read-only attribute, a file another program
