@@ -240,6 +240,32 @@ constexpr const wchar_t* kSavingMarker = L".saving-";
 constexpr const wchar_t* kOriginalMarker = L".original-";
 constexpr const wchar_t* kReplacingMarker = L".replacing-";
 
+// Removes what a rewrite of the file that was cut short may have left beside it, the new contents
+// (".NAME.saving-XXXXXX", which a kill half-way removes itself) or the old file after the replace
+// (".NAME.replacing-XXXXXX"): those no process holds open and that have not changed for a minute.
+void RemoveStaleTemporaries(const std::wstring& target) {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  const auto ticks = [](const FILETIME& t) { return (quint64{t.dwHighDateTime} << 32) | t.dwLowDateTime; };
+  constexpr quint64 kMinute = 60ULL * 10'000'000;  // in the 100 ns steps of FILETIME
+  for (const wchar_t* marker : {kSavingMarker, kReplacingMarker}) {
+    const std::wstring stem = StemFor(NameOf(target), marker);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((FolderOf(target) + L"\\" + stem + L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) continue;
+    do {
+      const std::wstring name = found.cFileName;
+      if (name.size() != stem.size() + 6 || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+          ticks(now) - ticks(found.ftLastWriteTime) < kMinute) {
+        continue;
+      }
+      Handle stale(CreateFileW((FolderOf(target) + L"\\" + name).c_str(), DELETE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+      if (stale.Ok()) MarkForDeletion(stale.Get(), true);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+}
+
 int MakeSafetyFolder(std::wstring& folder) {
   const QString shown = SafetyCopyFolder();
   if (shown.isEmpty()) return ENOENT;
@@ -597,6 +623,7 @@ std::optional<RewriteFailure> PrepareRewrite(const QString& path, RewriteFilter&
   if (original.info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) return failed(RewriteStep::Write, EACCES);
   state->target = FinalPath(state->in.Get(), given);
   if (state->target.empty()) return failed(RewriteStep::Read, LastErrno());
+  RemoveStaleTemporaries(state->target);
   std::wstring earlier;
   if (const int e = CheckEarlierRewrites(state->target, state->in.Get(), earlier)) {
     if (e != FileStatus::kUnfinishedRewrite) return failed(RewriteStep::Write, e);

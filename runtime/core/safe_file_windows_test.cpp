@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <vector>
 
 namespace rt {
 namespace {
@@ -252,6 +253,46 @@ TEST_F(SafeFileWindowsTest, ARewriteKilledHalfWayLeavesNothing) {
   ASSERT_TRUE(tool.waitForFinished(10000));
   EXPECT_EQ(Entries(), QStringList{"text"});
   EXPECT_EQ(Read("text"), old);
+}
+
+// What a rewrite cut short between its steps left beside a file is removed by a later rewrite of
+// that file: the temporary files no process holds open and that have not changed for a while.
+TEST_F(SafeFileWindowsTest, ALaterRewriteRemovesOnlyStaleTemporaries) {
+  Write("text", "old");
+  struct Left {
+    const char* name;
+    bool old;
+    bool held;
+    bool removed;
+  };
+  const Left left[] = {
+      {".text.saving-Ab12Cd", true, false, true},
+      {".text.replacing-Ef34Gh", true, false, true},  // the old file, after the replace
+      {".text.saving-Xy34Zw", false, false, false},   // new: it may be in the making right now
+      {".text.saving-Lo56Ck", true, true, false},     // its process is alive
+      {".text.saving-Ab12Cde", true, false, false},   // not a name these make
+      {".other.saving-Ab12Cd", true, false, false},   // another file's
+  };
+  std::vector<HANDLE> held;
+  for (const Left& l : left) {
+    Write(l.name, "left");
+    if (l.old) {
+      const HANDLE h = Open(l.name, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+      ASSERT_NE(h, INVALID_HANDLE_VALUE);
+      FILETIME past;
+      GetSystemTimeAsFileTime(&past);
+      ULARGE_INTEGER t{{past.dwLowDateTime, past.dwHighDateTime}};
+      t.QuadPart -= 120ULL * 10'000'000;
+      past = {t.LowPart, t.HighPart};
+      EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &past));
+      CloseHandle(h);
+    }
+    if (l.held) held.push_back(Open(l.name, GENERIC_READ, FILE_SHARE_READ));
+  }
+  ASSERT_TRUE(RewriteFile(Path("text"), "new").Ok());
+  EXPECT_EQ(Read("text"), "new");
+  for (const HANDLE h : held) CloseHandle(h);
+  for (const Left& l : left) EXPECT_EQ(QFileInfo::exists(Path(l.name)), !l.removed) << l.name;
 }
 
 // The backup holds the old contents and never takes an existing name, whichever way the file goes.
