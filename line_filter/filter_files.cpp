@@ -113,8 +113,7 @@ class OneFile {
       StreamFilter filter(options_, codePage_);
       CountingFilter counted(filter, st.st_size, read_);
       std::optional<rt::PreparedFile> prepared;
-      if (const std::optional<rt::RewriteFailure> failed =
-              rt::PrepareRewrite(Target(), counted, prepared)) {
+      if (const std::optional<rt::RewriteFailure> failed = rt::PrepareRewrite(Target(), counted, prepared)) {
         switch (failed->step) {
           case rt::RewriteStep::Read: return Fail(Failure::CannotRead, failed->status);
           case rt::RewriteStep::Write: return Fail(Failure::CannotWrite, failed->status);

@@ -79,8 +79,8 @@ TEST_F(MidiFileTest, AReadOnlyFileCanBeRead) {
 // Windows opens a device by its name in any folder; none is opened.
 TEST_F(MidiFileTest, WhatIsNoFileOnADriveCannotBeOpened) {
   ASSERT_TRUE(QDir(dir.path()).mkdir("folder.mid"));
-  const QByteArray cases[] = {PathOf("missing.mid"), PathOf("folder.mid"), "NUL", "CON", PathOf("COM1.mid"),
-                              "\\\\.\\NUL", "", "\"" + PathOf("missing.mid") + "\""};
+  const QByteArray cases[] = {PathOf("missing.mid"), PathOf("folder.mid"), "NUL", "CON",
+                              PathOf("COM1.mid"),    "\\\\.\\NUL",         "",    "\"" + PathOf("missing.mid") + "\""};
   for (const QByteArray& path : cases) {
     SCOPED_TRACE(path.toStdString());
     const HeaderRead read = ReadHeaderBytes(path);

@@ -110,8 +110,8 @@ class Converter {
     }
     char bytes[8];
     BOOL usedDefault = FALSE;
-    const int n = WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, units, count, bytes, sizeof bytes, nullptr,
-                                      &usedDefault);
+    const int n =
+        WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, units, count, bytes, sizeof bytes, nullptr, &usedDefault);
     if (n <= 0 || usedDefault || static_cast<size_t>(n) > outLeft) return 0;
     if (n == 1 && !IsSingleCharacter(static_cast<unsigned char>(bytes[0]))) return 0;
     std::memcpy(out, bytes, static_cast<size_t>(n));

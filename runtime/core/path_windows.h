@@ -29,10 +29,10 @@ int ErrnoFromWindows(unsigned long error);
 
 // What the system says of the file a path names, after every link.
 struct FileFacts {
-  int error = 0;       // an errno (ErrnoFromWindows) when it cannot be opened; the rest is unset then
-  QString finalPath;   // the system's own path to it, shown the Windows way
+  int error = 0;      // an errno (ErrnoFromWindows) when it cannot be opened; the rest is unset then
+  QString finalPath;  // the system's own path to it, shown the Windows way
   bool folder = false;
-  bool disk = false;   // a file on a drive: no device, pipe or console
+  bool disk = false;      // a file on a drive: no device, pipe or console
   bool readOnly = false;  // the read-only attribute
   qint64 size = 0;
 };

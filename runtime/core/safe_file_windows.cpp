@@ -14,8 +14,8 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
-#include <windows.h>
 #include <aclapi.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -179,8 +179,8 @@ bool MarkForDeletion(HANDLE h, bool gone) {
 int CreateFresh(const std::wstring& folder, const std::wstring& stem, Handle& handle, std::wstring& path) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     path = WindowsPath(ShownPath(folder + L"\\" + stem + RandomPart()));
-    handle.Reset(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
-                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    handle.Reset(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
     if (handle.Ok()) return 0;
     if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return LastErrno();
   }
@@ -207,7 +207,8 @@ int CopyContents(HANDLE from, HANDLE to) {
 // Whether the two handles hold the same bytes.
 bool SameContents(HANDLE a, HANDLE b) {
   LARGE_INTEGER start{};
-  if (!SetFilePointerEx(a, start, nullptr, FILE_BEGIN) || !SetFilePointerEx(b, start, nullptr, FILE_BEGIN)) return false;
+  if (!SetFilePointerEx(a, start, nullptr, FILE_BEGIN) || !SetFilePointerEx(b, start, nullptr, FILE_BEGIN))
+    return false;
   std::vector<char> x(1 << 16), y(1 << 16);
   for (;;) {
     DWORD gotX = 0, gotY = 0;
@@ -259,7 +260,8 @@ void RemoveStaleTemporaries(const std::wstring& target) {
           ticks(now) - ticks(found.ftLastWriteTime) < kMinute) {
         continue;
       }
-      Handle stale(CreateFileW((FolderOf(target) + L"\\" + name).c_str(), DELETE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+      Handle stale(
+          CreateFileW((FolderOf(target) + L"\\" + name).c_str(), DELETE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
       if (stale.Ok()) MarkForDeletion(stale.Get(), true);
     } while (FindNextFileW(search, &found));
     FindClose(search);
@@ -461,7 +463,8 @@ struct PreparedFile::State {
   }
   int CheckUnchanged() const {
     Stamp now;
-    if (!StampOf(target, now)) return GetLastError() == ERROR_FILE_NOT_FOUND ? FileStatus::kChangedMeanwhile : LastErrno();
+    if (!StampOf(target, now))
+      return GetLastError() == ERROR_FILE_NOT_FOUND ? FileStatus::kChangedMeanwhile : LastErrno();
     return now.Unchanged(original) ? 0 : FileStatus::kChangedMeanwhile;
   }
   ReplaceResult ByReplacing(const std::wstring& backup);
@@ -576,7 +579,7 @@ ReplaceResult PreparedFile::State::InPlace(const std::wstring& backup) {
   in.Reset();
   Handle out(OpenExisting(target, GENERIC_READ | GENERIC_WRITE));
   Stamp now;
-  int error = !out.Ok() ? LastErrno()
+  int error = !out.Ok()                                              ? LastErrno()
               : !StampOf(out.Get(), now) || !now.Unchanged(original) ? FileStatus::kChangedMeanwhile
                                                                      : CopyContents(temp.Get(), out.Get());
   if (error) {
@@ -633,8 +636,8 @@ std::optional<RewriteFailure> PrepareRewrite(const QString& path, RewriteFilter&
   // So does one in a folder the user may not add names to, its new contents waiting in the
   // user's own folder for safety copies.
   state->inPlace = original.info.nNumberOfLinks > 1;
-  int error = CreateFresh(FolderOf(state->target), StemFor(NameOf(state->target), kSavingMarker), state->temp,
-                          state->tempPath);
+  int error =
+      CreateFresh(FolderOf(state->target), StemFor(NameOf(state->target), kSavingMarker), state->temp, state->tempPath);
   if (error == EACCES || error == EPERM) {
     state->inPlace = true;
     state->folderWritable = false;
@@ -719,9 +722,9 @@ FileStatus FileNameChecker::Check(const QString& name) const {
   if (name.endsWith(u' ') || name.endsWith(u'.')) return FileStatus::Error(EINVAL);
   // The names of devices, in any folder, with any extension.
   const QString stem = name.section(u'.', 0, 0).trimmed().toUpper();
-  static const QStringList kDevices{"CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6",
-                                    "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6",
-                                    "LPT7", "LPT8", "LPT9"};
+  static const QStringList kDevices{"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4",
+                                    "COM5", "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3",
+                                    "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
   if (kDevices.contains(stem)) return FileStatus::Error(EINVAL);
   for (qsizetype i = 0; i < name.size(); ++i) {
     if (name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
@@ -736,6 +739,8 @@ FileStatus FileNameChecker::Check(const QString& name) const {
 
 FileStatus CheckFileName(const QString& folder, const QString& name) { return FileNameChecker(folder).Check(name); }
 
-bool PathExists(const QString& path) { return GetFileAttributesW(WindowsPath(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool PathExists(const QString& path) {
+  return GetFileAttributesW(WindowsPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 }  // namespace rt

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include <windows.h>
 #include <aclapi.h>
 #include <sddl.h>
+#include <windows.h>
 
 #include <cerrno>
 #include <optional>
@@ -39,7 +39,8 @@ class SafeFileWindowsTest : public ::testing::Test {
   }
   // Every entry of the folder, hidden ones too: a left temporary file shows here.
   QStringList Entries() const {
-    return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    return QDir(dir_.path())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
   }
   void Link(const QString& existing, const QString& name) const {
     ASSERT_TRUE(CreateHardLinkW(Wide(name).c_str(), Wide(existing).c_str(), nullptr)) << GetLastError();
@@ -133,10 +134,10 @@ bool SetSecurity(const std::wstring& path, const wchar_t* sddl) {
   PSID owner = nullptr;
   GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
   GetSecurityDescriptorOwner(descriptor, &owner, &defaulted);
-  const DWORD set = SetNamedSecurityInfoW(const_cast<wchar_t*>(path.c_str()), SE_FILE_OBJECT,
-                                          OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
-                                              PROTECTED_DACL_SECURITY_INFORMATION,
-                                          owner, nullptr, dacl, nullptr);
+  const DWORD set = SetNamedSecurityInfoW(
+      const_cast<wchar_t*>(path.c_str()), SE_FILE_OBJECT,
+      OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, owner, nullptr,
+      dacl, nullptr);
   LocalFree(descriptor);
   return set == ERROR_SUCCESS;
 }
