@@ -18,6 +18,9 @@ QString CaptureFileName(const QString& folder, int number) {
 }
 
 SaveResult SaveToFirstFreeName(const QString& folder, QByteArrayView bytes) {
+  // A picture that a save cut short by a kill left beside the empty file holding its name takes
+  // that name first (a drive without hard links, see rt::RecoverLeftovers).
+  rt::RecoverLeftovers(folder);
   for (int number = 1;; ++number) {
     const QString path = CaptureFileName(folder, number);
     if (!rt::PathExists(path)) {

@@ -27,7 +27,9 @@ struct SaveResult {
 // Writes the bytes as a new file under the lowest free name of the folder, counting from SS001.bmp
 // up: a name that anything (a file, a folder, a link) holds is passed over, also one another
 // program takes between the search and the save. Nothing is ever replaced, also on drives without
-// hard links (USB sticks), and a failed write leaves no file behind (see rt::CreateNewFile).
+// hard links (USB sticks), and a failed write leaves no file behind (see rt::CreateNewFile). A
+// picture that a killed save left hidden beside the empty file that held its name is first put
+// back under that name (rt::RecoverLeftovers).
 //   SaveToFirstFreeName("/tmp/pics", bmp)  // with SS001.bmp and SS003.bmp there: writes SS002.bmp
 SaveResult SaveToFirstFreeName(const QString& folder, QByteArrayView bytes);
 

@@ -3,7 +3,7 @@
 
 #include "runtime/forms/clipboard.h"
 #include "runtime/forms/dialogs.h"
-#include "runtime/forms/picture.h"
+#include "runtime/picture/picture.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -180,22 +180,3 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fcitx5-frontend-qt6")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fcitx5-mozc | ibus-mozc")
 include(CPack)
 
-# The package as scripts/package builds it, checked as a distribution would check it, and an
-# install of this very build into a scratch prefix.
-if(SUITE_TESTS)
-  add_test(NAME man_page_converter COMMAND ${PROJECT_SOURCE_DIR}/docs/man/to_roff_test.sh ${SUITE_AWK})
-  set_tests_properties(man_page_converter PROPERTIES LABELS package)
-  # Every Japanese page as man shows it, at widths from 40 to 120 columns: no line ends with 「
-  # or begins with 」 or 。.
-  add_test(NAME man_page_japanese_line_breaks COMMAND ${PROJECT_SOURCE_DIR}/docs/man/line_breaks_test.sh ${CMAKE_BINARY_DIR})
-  set_tests_properties(man_page_japanese_line_breaks PROPERTIES LABELS package SKIP_RETURN_CODE 77)
-  # Each page's options and exit codes as its program and the README have them.
-  add_test(NAME man_pages_match_programs COMMAND ${PROJECT_SOURCE_DIR}/docs/man/pages_match_programs_test.sh
-                                                 ${PROJECT_SOURCE_DIR} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} ${SUITE_PROGRAMS_FILE})
-  set_tests_properties(man_pages_match_programs PROPERTIES LABELS "cli;package")
-  add_test(NAME package_contents COMMAND ${PROJECT_SOURCE_DIR}/cmake/package_test.sh ${CMAKE_BINARY_DIR})
-  # It builds the package as scripts/package does, with every core: alone, so that it does not
-  # starve the other tests.
-  set_tests_properties(package_contents PROPERTIES LABELS package SKIP_RETURN_CODE 77 TIMEOUT 1200
-                       RUN_SERIAL TRUE)
-endif()

@@ -36,6 +36,7 @@ FormMain::FormMain() : rt::Form(kDesign), picPanel(*this) {
   picPanel.Add(AddPictureBox(kPanelDesign));
 
   OnLoad([this] { Form_Load(); });
+  OnFrameKnown([this] { Form_FrameKnown(); });
   picPanel.OnMouseDown(
       [this](int index, int button, int shift, double x, double y) { picPanel_MouseDown(index, button, shift, x, y); });
 }
@@ -68,6 +69,10 @@ void FormMain::Form_Load() {
   }
   FitAndCentre();
 }
+
+// A window manager that announced no frame before the show has framed the window now: the
+// window was fitted and centred as if it had none.
+void FormMain::Form_FrameKnown() { FitAndCentre(); }
 
 std::optional<PictureFailure> FormMain::ShowTilePicture(int tile, const rt::LoadedPicture& picture) {
   try {

@@ -3,7 +3,7 @@
 
 #include "fifteen_puzzle/board.h"
 #include "runtime/forms/form.h"
-#include "runtime/forms/picture.h"
+#include "runtime/picture/picture_parts.h"
 #include "fifteen_puzzle/tile_pictures.h"
 
 #include <cstdint>
@@ -22,6 +22,7 @@ class FormMain : public rt::Form {
 
  private:
   void Form_Load();
+  void Form_FrameKnown();
   void picPanel_MouseDown(int index, int button, int shift, double x, double y);
   // Puts the tile's picture in, or says why it could not.
   std::optional<PictureFailure> ShowTilePicture(int tile, const rt::LoadedPicture& picture);

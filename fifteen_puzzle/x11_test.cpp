@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 namespace slidora {
@@ -50,13 +52,41 @@ class SlidoraX11Test : public ::testing::Test {
     Wait(300);
   }
 
-  // The frame the window manager drew around the window (left, right, top, bottom); none without
-  // a window manager.
-  QMargins Frame() const {
-    const QString line = RunTool("xprop", {"-id", wid, "_NET_FRAME_EXTENTS"});
-    const QStringList values = line.section('=', 1).split(',');
-    if (values.size() != 4) return {};
-    return QMargins(values[0].toInt(), values[2].toInt(), values[1].toInt(), values[3].toInt());
+  // Whether the window manager announced the frame it draws (_NET_FRAME_EXTENTS); twm does not.
+  bool FrameAnnounced() const {
+    return RunTool("xprop", {"-id", wid, "_NET_FRAME_EXTENTS"}).section('=', 1).split(',').size() == 4;
+  }
+
+  // The window's values as xwininfo gives them ("Width", "Parent window id"...).
+  static QString WindowInfo(const QString& window, const QString& name, const QStringList& options = {}) {
+    for (QString line : RunTool("xwininfo", options + QStringList{"-id", window}).split('\n')) {
+      line = line.trimmed();
+      if (line.startsWith(name + ':')) return line.section(':', 1).trimmed().section(' ', 0, 0);
+    }
+    return {};
+  }
+
+  // The whole window on the screen as the X server has it, whoever drew the frame: the child of the
+  // root window that holds the window (a window manager's frame), its border included; the window
+  // itself where nobody framed it.
+  QRect Outer() const {
+    QString top = wid;
+    for (int depth = 0; depth < 10; ++depth) {
+      const QString parent = WindowInfo(top, "Parent window id", {"-tree"});
+      if (parent.isEmpty() || parent == WindowInfo(top, "Root window id", {"-tree"})) break;
+      top = parent;
+    }
+    // xwininfo's upper-left corner is already the border's.
+    const int border = WindowInfo(top, "Border width").toInt();
+    return QRect(WindowInfo(top, "Absolute upper-left X").toInt(), WindowInfo(top, "Absolute upper-left Y").toInt(),
+                 WindowInfo(top, "Width").toInt() + 2 * border, WindowInfo(top, "Height").toInt() + 2 * border);
+  }
+  // Whether the whole window stands in the middle of the screen (to a pixel).
+  bool Centred() const {
+    const QRect outer = Outer();
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    return std::abs(outer.left() - (screen.width() - outer.width()) / 2) <= 1 &&
+           std::abs(outer.top() - (screen.height() - outer.height()) / 2) <= 1;
   }
 
   // The window's place and size on the screen, as the X server has them: xwininfo's absolute
@@ -95,16 +125,23 @@ class SlidoraX11Test : public ::testing::Test {
 };
 
 TEST_F(SlidoraX11Test, TheWindowHoldsExactlyFourTilesByFourInTheMiddleOfTheScreen) {
+  // A window manager that announced no frame frames the window as it maps it: the window then
+  // moves once to the middle. Where the frame was announced it stands there from the start.
+  if (!FrameAnnounced()) {
+    for (int i = 0; i < 100 && !Centred(); ++i) Wait(50);
+  }
   const QRect g = Geometry();
   EXPECT_EQ(g.size(), QSize(416, 416));
   EXPECT_EQ(form->ScaleWidth(), 6240);
   EXPECT_EQ(form->ScaleHeight(), 6240);
-  // The whole window, frame and all, stands in the middle, where it first showed.
-  const QRect outer = g.marginsAdded(Frame());
+  // The whole window, frame and all, stands in the middle.
+  const QRect outer = Outer();
   const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
   EXPECT_NEAR(outer.left(), (screen.width() - outer.width()) / 2, 1) << "frame " << outer.width();
   EXPECT_NEAR(outer.top(), (screen.height() - outer.height()) / 2, 1) << "frame " << outer.height();
-  EXPECT_EQ(firstPlace, g.topLeft());
+  if (FrameAnnounced()) {
+    EXPECT_EQ(firstPlace, g.topLeft());
+  }
   EXPECT_EQ(form->Width(), outer.width() * 15);
   EXPECT_EQ(form->Height(), outer.height() * 15);
   EXPECT_EQ(ScreenColour({0, 0}), ColourOf(0));

@@ -17,6 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -149,7 +153,7 @@ TEST_F(FaultTest, InjectedErrorsLeaveTheFileAsItWas) {
       {"a full disk", {"inject=write:error=ENOSPC:when=1"}, false, false, "ディスクの空き領域が足りません"},
       {"flushing it to disk", {"inject=fsync:error=EIO:when=1"}, true, false, "書き込めません"},
       // The backup is made, then the new text cannot take the name: the backup goes again.
-      {"giving it the name", {"inject=rename:error=EIO:when=1"}, true, false, "書き込めません"},
+      {"giving it the name", {"inject=rename,renameat2:error=EIO:when=1"}, true, false, "書き込めません"},
       // No second names here, and no unnamed files: the file moves aside, the new text cannot
       // take the name, the file moves back.
       {"a drive without hard links",
@@ -266,7 +270,7 @@ TEST_F(FaultTest, KillInTheMiddleLeavesTheOldTextAndNothingForLong) {
   };
   const Case cases[] = {
       {"writing the new text", "inject=write:delay_enter=60000000:when=1", false},
-      {"just before the new text takes the name", "inject=rename:delay_enter=60000000:when=1", false},
+      {"just before the new text takes the name", "inject=rename,renameat2:delay_enter=60000000:when=1", false},
       {"writing the new text on a drive without unnamed files", "inject=write:delay_enter=60000000:when=1", true},
   };
   int n = 0;
@@ -377,8 +381,161 @@ TEST_F(FaultTest, AKillDuringARewriteInPlaceIsNeverSilent) {
   }
 }
 
-// A line that another program adds to the file while it is being filtered is never lost: the file
-// stays as that program left it, and the report says why. The run is stopped once the new text
+// A text of several pieces, with the search text in one line of 100, and what the filter makes of it.
+QByteArray LargeText() {
+  QByteArray old;
+  for (int i = 0; old.size() < 3 * 1024 * 1024; ++i) old += i % 100 == 0 ? "ab\r\n" : "keep this line\r\n";
+  return old;
+}
+
+// The safety copy that a killed rewrite in place left belongs to the file that its record names by
+// its whole name, device and inode, though its own name keeps only the first 200 bytes of the
+// file's: another file whose name begins with the same bytes, and whose text is the copy's, is
+// filtered without taking the copy for its own and removing it.
+TEST_F(FaultTest, ASafetyCopyBelongsOnlyToTheFileItsRecordNames) {
+  if (const std::string why = StraceMissing(); !why.empty()) GTEST_SKIP() << why;
+  const QByteArray old = LargeText();
+  const QString common = QString(66, u'あ') + QStringLiteral("xx");  // 200 bytes in UTF-8
+  const QString b = Write(common + QStringLiteral("-b.txt"), old);
+  ASSERT_EQ(::link(QFile::encodeName(b).constData(), QFile::encodeName(Path("other.txt")).constData()), 0);
+  const rt::testing::ToolRun killed =
+      RunTool(StraceCommand({"inject=pwrite64:error=EIO:signal=KILL:when=2"}, {b}), {"ab", b});
+  ASSERT_EQ(killed.exitCode, -1) << killed.output.toStdString();
+  const QStringList copies = Names().filter(QStringLiteral(".original-"));
+  ASSERT_EQ(copies.size(), 1) << Names().join(' ').toStdString();
+
+  const QString a = Write(common + QStringLiteral("-a.txt"), old);
+  const rt::testing::ToolRun other = RunTool({}, {"ab", a});
+  EXPECT_EQ(other.output.trimmed(), QStringLiteral("でけた"));
+  EXPECT_EQ(Names().filter(QStringLiteral(".original-")), copies);
+  EXPECT_EQ(Read(copies[0]), old);
+  const rt::testing::ToolRun again = RunTool({}, {"ab", b});
+  EXPECT_TRUE(again.output.contains(QStringLiteral("前回の書き換えが途中で終わっています。書き換える前の内容は ") +
+                                    Path(copies[0])))
+      << again.output.toStdString();
+}
+
+// On a drive without extended attributes (here ramfs as the cache folder), the record of a safety
+// copy in the cache folder is a small file beside it, synced before the text is overwritten: after
+// a kill the next run still finds the copy and names it, instead of taking the half-written file
+// for a whole one.
+TEST_F(FaultTest, ACopyInTheCacheOfADriveWithoutAttributesIsFoundAfterAKill) {
+  if (const std::string why = StraceMissing(); !why.empty()) GTEST_SKIP() << why;
+  std::string why;
+  if (!Mount("ramfs", "ramfs", 0, nullptr, why)) GTEST_SKIP() << why;
+  const QString cache = QFile::decodeName(mounted_);
+  WorkIn("append-only");
+  const QByteArray old = LargeText();
+  const QString path = Write("a.txt", old);
+  if (QProcess::execute("chattr", {"+a", folder_}) != 0) GTEST_SKIP() << "this file system has no chattr +a";
+  struct Unlock {
+    QString folder;
+    ~Unlock() { QProcess::execute("chattr", {"-a", folder}); }
+  } unlock{folder_};
+  const rt::testing::ToolRun killed =
+      RunTool(StraceCommand({"inject=pwrite64:error=EIO:signal=KILL:when=2"}, {path}), {"ab", path}, cache);
+  ASSERT_EQ(killed.exitCode, -1) << killed.output.toStdString();
+  const QString copies = cache + QStringLiteral("/japanese-desktop-utilities");
+  const QStringList left = QDir(copies).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+  ASSERT_EQ(left.size(), 2) << left.join(' ').toStdString();
+  EXPECT_EQ(left[1], left[0] + QStringLiteral(".record"));
+  const QByteArray halfWritten = Read("a.txt");
+  ASSERT_NE(halfWritten, old);
+  for (int run = 0; run < 2; ++run) {
+    const rt::testing::ToolRun again = RunTool({}, {"ab", path}, cache);
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_TRUE(again.output.contains(QStringLiteral("前回の書き換えが途中で終わっています。書き換える前の内容は ") +
+                                      copies + u'/' + left[0]))
+        << again.output.toStdString();
+    EXPECT_EQ(Read("a.txt"), halfWritten);
+  }
+}
+
+// Runs the filter tool under strace until it is stopped right after the `when`th call that `call`
+// names (among the calls on `path`, where given), does `whileStopped`, and lets the tool go on to
+// its end.
+rt::testing::ToolRun RunStoppedAt(const QString& trace, const QString& call, const QString& path,
+                                  const QStringList& arguments, const std::function<void(pid_t)>& whileStopped,
+                                  int when = 1) {
+  QProcess tracer;
+  QStringList strace = {"strace", "-f", "-o", trace, "-e", "trace=" + call, "-e",
+                        "inject=" + call + ":signal=STOP:when=" + QString::number(when)};
+  if (!path.isEmpty()) strace << "-P" << path;
+  rt::testing::StartWrapped(tracer, strace, STRIKEL_FILTER_TOOL, arguments);
+  if (!tracer.waitForStarted()) return {};
+  auto stopped = [&] {
+    QFile file(trace);
+    return file.open(QIODevice::ReadOnly) && file.readAll().contains("--- stopped by SIGSTOP ---");
+  };
+  for (int i = 0; i < 2000 && !stopped(); ++i) QThread::msleep(25);
+  const pid_t child = TracedChild(tracer.processId());
+  if (!stopped() || child <= 0) {
+    tracer.kill();
+    tracer.waitForFinished();
+    return {};
+  }
+  whileStopped(child);
+  ::kill(child, SIGCONT);
+  if (!tracer.waitForFinished(60000)) return {};
+  return {tracer.exitCode(), QString::fromUtf8(tracer.readAllStandardOutput())};
+}
+
+// Whether the kernel is breaking a lease on the file of inode `inode`: a program waits to open it.
+bool LeaseBreaking(ino_t inode) {
+  QFile locks(QStringLiteral("/proc/locks"));
+  if (!locks.open(QIODevice::ReadOnly)) return false;
+  const QByteArray mark = ':' + QByteArray::number(qulonglong(inode)) + ' ';
+  for (const QByteArray& line : locks.readAll().split('\n')) {
+    if (line.contains("LEASE") && line.contains("BREAKING") && line.contains(mark)) return true;
+  }
+  return false;
+}
+
+// A program that writes through another name of a file (a second hard link) while the file is
+// rewritten in place loses nothing. Where the drive has leases, its open waits until the old text
+// is back, and then it writes to the file as it was; elsewhere, what it appended is found by the
+// file's size before the file is cut to its new length, and stays after the old text.
+TEST_F(FaultTest, AWriterThroughAnotherNameDuringARewriteInPlaceLosesNothing) {
+  if (const std::string why = StraceMissing(); !why.empty()) GTEST_SKIP() << why;
+  for (const bool leases : {true, false}) {
+    SCOPED_TRACE(leases ? "with leases" : "without leases");
+    WorkIn(leases ? "leases" : "none");
+    const QString path = Write("a.txt", kText);
+    const QByteArray other = QFile::encodeName(Path("other.txt"));
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), other.constData()), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(other.constData(), &st), 0);
+    std::atomic<bool> written{false};
+    std::thread writer;
+    const QStringList arguments =
+        leases ? QStringList{"ab", path} : QStringList{"--no-leases", "ab", path};
+    const rt::testing::ToolRun outcome =
+        RunStoppedAt(base_.filePath(QStringLiteral("trace-%1").arg(leases)), "pwrite64", path, arguments, [&](pid_t) {
+          writer = std::thread([&] {
+            const int fd = ::open(other.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            if (fd >= 0) {
+              written = ::write(fd, "ab appended\r\n", 13) == 13;
+              ::close(fd);
+            }
+          });
+          // With a lease, the writer waits in its open while the rewrite goes on.
+          for (int i = 0; i < 2000 && !(leases ? LeaseBreaking(st.st_ino) : written.load()); ++i) QThread::msleep(5);
+          EXPECT_EQ(written.load(), !leases);
+        });
+    writer.join();
+    EXPECT_TRUE(written.load());
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.output.toStdString();
+    EXPECT_TRUE(outcome.output.contains(leases ? QStringLiteral("ほかのプログラムが書き込み中です。")
+                                               : QStringLiteral("読み込んだ後でほかのプログラムが変更しました。")))
+        << outcome.output.toStdString();
+    EXPECT_EQ(Read("a.txt"), kText + "ab appended\r\n");
+    EXPECT_EQ(Read("other.txt"), kText + "ab appended\r\n");
+    EXPECT_EQ(Names(), (QStringList{"a.txt", "other.txt"}));
+  }
+}
+
+// A line that another program adds to the file while it is being filtered is never lost, also on a
+// drive without leases: the file stays as that program left it, and the report says why. The run is stopped once the new text
 // (or the safety copy of a rewrite in place) is on disk, the line is added, and the run goes on.
 TEST_F(FaultTest, AWriteOfAnotherProgramIsNeverLost) {
   if (const std::string why = StraceMissing(); !why.empty()) GTEST_SKIP() << why;
@@ -403,8 +560,10 @@ TEST_F(FaultTest, AWriteOfAnotherProgramIsNeverLost) {
     }
     const QString trace = base_.filePath(QStringLiteral("trace%1").arg(n));
     QProcess tracer;
-    QStringList arguments = {"ab", path};
-    if (c.backup) arguments.prepend(QStringLiteral("--backup"));
+    // Without leases, as on a network drive, which would hold this test's write until the tool
+    // goes on (AnOpenWriterOrOneThatOpensMeanwhileKeepsWhatItWrites shows them).
+    QStringList arguments = {"--no-leases", "ab", path};
+    if (c.backup) arguments.insert(1, QStringLiteral("--backup"));
     // strace notes in its own output when the tool has stopped.
     rt::testing::StartWrapped(
         tracer, {"strace", "-f", "-o", trace, "-e", "trace=fsync", "-e", "inject=fsync:signal=STOP:when=1"},
@@ -431,6 +590,80 @@ TEST_F(FaultTest, AWriteOfAnotherProgramIsNeverLost) {
         << report.toStdString();
     EXPECT_EQ(Read("a.txt"), kText + "ab appended\r\n");
     EXPECT_EQ(Names(), (c.secondName ? QStringList{"a.txt", "other.txt"} : QStringList{"a.txt"}));
+  }
+}
+
+// Where the drive has leases, a file that another program holds open for writing (a logger that
+// appends now and then) is left alone, and so is one that a program opens for writing while it is
+// filtered, even one that looked the file up just before the new text took its name and waits in
+// its open: it goes on with the file as it was. The box says so.
+TEST_F(FaultTest, AnOpenWriterOrOneThatOpensMeanwhileKeepsWhatItWrites) {
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "rewritten in place" : "replaced");
+    WorkIn(inPlace ? "open-in-place" : "open");
+    const QString path = Write("a.txt", kText);
+    if (inPlace) {
+      ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(Path("b.txt")).constData()), 0);
+    }
+    const int logger = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(logger, 0);
+    const rt::testing::ToolRun outcome = RunTool({}, {"ab", path});
+    EXPECT_EQ(::write(logger, "ab logged\r\n", 11), 11);
+    ::close(logger);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_TRUE(outcome.output.contains(
+        path + QStringLiteral("\r\n　ほかのプログラムが書き込み中です。その書き込みを消さないよう、そのままにしました。")))
+        << outcome.output.toStdString();
+    EXPECT_EQ(Read("a.txt"), kText + "ab logged\r\n");
+  }
+
+  if (const std::string why = StraceMissing(); !why.empty()) GTEST_SKIP() << why;
+  struct Case {
+    const char* what;
+    const char* call;  // the tool stops right after it, the writer opens the file and waits
+    int when;
+    bool secondName;
+  };
+  const Case cases[] = {
+      // The fifth call of fcntl on the file is the last look at the lease before the new text takes
+      // the name (after taking it, one look for each of the two pieces read, one before the backup).
+      {"just before the new text takes the name", "fcntl", 5, false},
+      {"while the safety copy is made", "fsync", 1, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkIn(QStringLiteral("opens-%1").arg(++n));
+    const QString path = Write("a.txt", kText);
+    if (c.secondName) {
+      ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(Path("b.txt")).constData()), 0);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    std::atomic<bool> written{false};
+    std::thread writer;
+    // fsync: the copy's is not on the file's path.
+    const QString watched = QByteArray(c.call) == "fsync" ? QString() : path;
+    const rt::testing::ToolRun outcome = RunStoppedAt(
+        base_.filePath(QStringLiteral("trace-opens-%1").arg(n)), c.call, watched, {"ab", path}, [&](pid_t) {
+          writer = std::thread([&] {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            if (fd >= 0) {
+              written = ::write(fd, "ab appended\r\n", 13) == 13;
+              ::close(fd);
+            }
+          });
+          for (int i = 0; i < 2000 && !LeaseBreaking(st.st_ino) && !written; ++i) QThread::msleep(5);
+          EXPECT_FALSE(written.load()) << "the writer did not wait";
+        },
+        c.when);
+    writer.join();
+    EXPECT_TRUE(written.load());
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.output.toStdString();
+    EXPECT_TRUE(outcome.output.contains(QStringLiteral("ほかのプログラムが書き込み中です。")))
+        << outcome.output.toStdString();
+    EXPECT_EQ(Read("a.txt"), kText + "ab appended\r\n");
+    EXPECT_EQ(Names(), c.secondName ? (QStringList{"a.txt", "b.txt"}) : QStringList{"a.txt"});
   }
 }
 
@@ -606,18 +839,23 @@ TEST_F(FaultTest, AFileKeepsItsOwnerAndGroupAndNeedsNoWritableFolder) {
 
 // A rewrite in place (here of a file with a second name) that fails half-way writes the old text
 // back from its safety copy, and removes the copy; only when that fails too does the copy stay,
-// and the report says where it is.
+// and the report says where it is. A rewrite whose text is not what the file gives back when read
+// anew has failed too.
 TEST_F(FaultTest, ARewriteInPlaceThatFailsPutsTheOldTextBack) {
   if (const std::string why = StraceMissing(); !why.empty()) GTEST_SKIP() << why;
   struct Case {
     const char* what;
     const char* injection;
     bool backup;
+    bool pathOnly = false;  // count only the calls on the file itself
   };
   const Case cases[] = {
       {"cutting the file to its new length", "inject=ftruncate:error=EIO:when=1", false},
       {"syncing the new text", "inject=fsync:error=EIO:when=2", false},
       {"with the backup", "inject=ftruncate:error=EIO:when=1", true},
+      // The drive says it wrote the new text (14 bytes) but keeps the old bytes, as Debian 12's
+      // fusefat gave zeros back: what is read back is not the new text.
+      {"a drive that does not keep what it was given", "inject=pwrite64:retval=14:when=1", false, true},
   };
   const QByteArray other = QFile::encodeName(Path("other.txt"));
   for (const Case& c : cases) {
@@ -627,7 +865,8 @@ TEST_F(FaultTest, ARewriteInPlaceThatFailsPutsTheOldTextBack) {
     ASSERT_EQ(::link(QFile::encodeName(path).constData(), other.constData()), 0);
     QStringList arguments = {"ab", path};
     if (c.backup) arguments.prepend(QStringLiteral("--backup"));
-    const rt::testing::ToolRun outcome = RunTool(StraceCommand({c.injection}), arguments);
+    const rt::testing::ToolRun outcome =
+        RunTool(StraceCommand({c.injection}, c.pathOnly ? QStringList{path} : QStringList{}), arguments);
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_TRUE(outcome.output.contains(QStringLiteral("書き込めません：ディスクの読み書きでエラーが起きました。")))
         << outcome.output.toStdString();

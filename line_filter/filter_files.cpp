@@ -116,7 +116,9 @@ class OneFile {
       if (const std::optional<rt::RewriteFailure> failed = rt::PrepareRewrite(Target(), counted, prepared)) {
         switch (failed->step) {
           case rt::RewriteStep::Read: return Fail(Failure::CannotRead, failed->status);
-          case rt::RewriteStep::Write: return Fail(Failure::CannotWrite, failed->status);
+          case rt::RewriteStep::Write:
+            if (failed->status.ErrorNumber() == FileStatus::kBeingWritten) return Fail(Failure::BeingWritten);
+            return Fail(Failure::CannotWrite, failed->status);
           case rt::RewriteStep::Unfinished:
             failure_.onlyInBackup = true;
             failure_.backupPath = failed->originalAt;
@@ -132,6 +134,7 @@ class OneFile {
         return std::nullopt;
       }
       if (replaced.status.ErrorNumber() == FileStatus::kChangedMeanwhile) return Fail(Failure::ChangedMeanwhile);
+      if (replaced.status.ErrorNumber() == FileStatus::kBeingWritten) return Fail(Failure::BeingWritten);
       if (!replaced.originalAt.isEmpty()) {
         failure_.onlyInBackup = true;
         failure_.backupPath = replaced.originalAt;
@@ -200,6 +203,8 @@ QString Reason(const FileFailure& f, rt::CodePage codePage) {
     case Failure::ChangedMeanwhile:
       return QStringLiteral(
           "読み込んだ後でほかのプログラムが変更しました。その変更を消さないよう、そのままにしました。");
+    case Failure::BeingWritten:
+      return QStringLiteral("ほかのプログラムが書き込み中です。その書き込みを消さないよう、そのままにしました。");
     case Failure::Unfinished:
       return QStringLiteral("前回の書き換えが途中で終わっています。書き換える前の内容は %1 にあります。")
           .arg(Shown(f.backupPath));

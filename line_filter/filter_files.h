@@ -25,6 +25,7 @@ enum class Failure {
   BackupExists,  // with the backup on: the backup's name is taken
   CannotBackUp,  // with the backup on: the backup could not be made (status)
   ChangedMeanwhile,  // another program changed it after it was read: it stays as that program left it
+  BeingWritten,  // another program has it open for writing, or opened it meanwhile: it stays as that program leaves it
   Unfinished,    // an earlier rewrite in place was cut short (a kill): its old text is at backupPath
 };
 

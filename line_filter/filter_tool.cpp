@@ -1,7 +1,8 @@
 // A small driver of the filter run, for the tests that break its file operations from outside
 // (injected errors, a kill in the middle, dropped privileges):
-//   strikel_filter_tool [--named-temporaries] [--backup] SEARCH FILE...   CR LF lines, exact, UTF-8
-// (--named-temporaries: as on a drive without unnamed temporary files)
+//   strikel_filter_tool [--named-temporaries] [--no-leases] [--backup] SEARCH FILE...
+// with CR LF lines, exact, UTF-8 (--named-temporaries: as on a drive without unnamed temporary
+// files; --no-leases: as on a drive without leases, a network drive or FUSE)
 // prints the closing report and exits with 0 when every file was done, 1 otherwise.
 #include "line_filter/filter_files.h"
 
@@ -16,10 +17,14 @@ int main(int argc, char** argv) {
     rt::UseNamedTemporariesOnly(true);
     ++at;
   }
+  if (at < argc && std::strcmp(argv[at], "--no-leases") == 0) {
+    rt::UseNoLeases(true);
+    ++at;
+  }
   const bool backup = at < argc && std::strcmp(argv[at], "--backup") == 0;
   if (backup) ++at;
   if (at >= argc) {
-    std::fprintf(stderr, "usage: strikel_filter_tool [--named-temporaries] [--backup] SEARCH FILE...\n");
+    std::fprintf(stderr, "usage: strikel_filter_tool [--named-temporaries] [--no-leases] [--backup] SEARCH FILE...\n");
     return 2;
   }
   const QString search = QString::fromUtf8(argv[at++]);

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QSet>
 
 #include <map>
 
@@ -73,6 +74,8 @@ std::vector<FileOutcome> RenameFiles(const QStringList& paths, const RenameSetti
   outcomes.reserve(paths.size());
   QHash<QString, QString> renamed;  // a path as dropped to where it is now, for the paths that follow
   NameChecker names;
+  QSet<QString> folders;  // looked through for what killed runs left there
+  std::vector<FileOutcome> leftovers;
   for (qsizetype index = 0; index < paths.size(); ++index) {
     const QString& dropped = paths[index];
     if (progress) progress(index);
@@ -84,6 +87,23 @@ std::vector<FileOutcome> RenameFiles(const QStringList& paths, const RenameSetti
       outcome.result = FileOutcome::Result::Failed;
       outcome.reason = QStringLiteral("この場所の名前は変更できません。");
       continue;
+    }
+    if (!folders.contains(split.folder)) {
+      // A file that a killed rename on a drive that ignores case (FAT) left under a temporary
+      // name goes back under its name first, or is listed where another file holds that name.
+      folders.insert(split.folder);
+      for (const rt::Leftover& left : rt::RecoverLeftovers(split.folder)) {
+        const QString name = Split(left.path).name;
+        FileOutcome found{.path = left.path,
+                          .newName = name.mid(1, name.lastIndexOf(u'.') - 1),
+                          .result = left.putBackAs.isEmpty() ? FileOutcome::Result::Failed : FileOutcome::Result::Renamed};
+        if (left.putBackAs.isEmpty()) {
+          found.reason = QStringLiteral("前回の名前の変更が途中で終わったファイルです。%1 にはほかのファイルがあるため、"
+                                        "このままにしました。")
+                             .arg(found.newName);
+        }
+        leftovers.push_back(std::move(found));
+      }
     }
     outcome.newName = NewName(split.name, settings);
     if (outcome.newName == split.name) continue;  // compared exactly: a change of case alone is a change
@@ -101,6 +121,7 @@ std::vector<FileOutcome> RenameFiles(const QStringList& paths, const RenameSetti
     outcome.result = FileOutcome::Result::Renamed;
     renamed.insert(asDropped, target);
   }
+  for (FileOutcome& left : leftovers) outcomes.push_back(std::move(left));
   return outcomes;
 }
 

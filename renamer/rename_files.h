@@ -28,6 +28,10 @@ struct FileOutcome {
 // name. A change of letter case alone is a rename too, also on a file system blind to case.
 //   RenameFiles({"/p/IMG_1.JPG", "/q/IMG_2.JPG"}, {.cutFirst = true, .cutFirstCount = 4})
 //       renames them to /p/1.JPG and /q/2.JPG
+// Each folder of the drop is first looked through for what killed renames left there (on a drive
+// that ignores case, see rt::RecoverLeftovers): a file put back under its name comes after the
+// dropped paths' outcomes as Renamed, one whose name another file holds as Failed (its path is
+// where it is, its newName the name it had).
 // `progress`, where given, hears of each path's index before anything is done with it; it only
 // listens, and the renaming is the same without it.
 std::vector<FileOutcome> RenameFiles(const QStringList& paths, const RenameSettings& settings,

@@ -195,6 +195,23 @@ TEST_F(NadelixRenameFilesTest, AFailureStopsNothingAndIsListed) {
   EXPECT_EQ(Contents("1.JPG"), "1.JPG");
 }
 
+// What a rename killed half-way on a FAT drive left in a folder of the drop: the file under its
+// temporary name goes back under its name; where another file holds that name it stays, and the
+// box names it.
+TEST_F(NadelixRenameFilesTest, LeftoversOfAKilledRenameArePutBackOrListed) {
+  Make(".F0009.TXT.renaming-8g2CrY");
+  Make(".NOTES.TXT.renaming-Ab12Cd");
+  Make("NOTES.TXT");
+  const std::vector<FileOutcome> outcomes = RenameFiles({Make("x.txt")}, {.letterCase = LetterCase::Upper});
+  EXPECT_THAT(Results(outcomes), ElementsAre(Result::Renamed, Result::Renamed, Result::Failed));
+  EXPECT_EQ(Contents("F0009.TXT"), ".F0009.TXT.renaming-8g2CrY");
+  EXPECT_EQ(Contents("NOTES.TXT"), "NOTES.TXT");
+  EXPECT_EQ(Names(), (QStringList{".NOTES.TXT.renaming-Ab12Cd", "F0009.TXT", "NOTES.TXT", "X.TXT"}));
+  EXPECT_THAT(FailureMessage(outcomes).toStdString(),
+              HasSubstr(".NOTES.TXT.renaming-Ab12Cd → NOTES.TXT：前回の名前の変更が途中で終わったファイルです。"
+                        "NOTES.TXT にはほかのファイルがあるため、このままにしました。"));
+}
+
 TEST(NadelixFailureMessageTest, ListsAFewAndCountsTheRest) {
   std::vector<FileOutcome> outcomes(kListedFailures + 3,
                                     {.path = "/d/a", .newName = "", .result = Result::Failed, .reason = "理由。"});

@@ -7,18 +7,21 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <random>
 #include <utility>
 #include <vector>
@@ -53,6 +56,7 @@ class FileDescriptor {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
   }
+  int Release() { return std::exchange(fd_, -1); }
   // Closes now and reports the error that close() gave (a network file system reports late
   // write errors there).
   int Close() {
@@ -80,11 +84,15 @@ int WriteAll(int fd, QByteArrayView bytes) {
 }
 
 // Copies the whole contents of `from` over the start of `to`, both from offset 0 whatever their
-// positions, and gives the number of bytes copied. Returns 0 or the errno.
-int CopyContents(int from, int to, off_t* copied = nullptr) {
+// positions, and gives the number of bytes copied. Returns 0 or the errno; `before`, where given,
+// is asked before each piece and stops the copy with what it returns when that is not 0.
+int CopyContents(int from, int to, off_t* copied = nullptr, const std::function<int()>& before = {}) {
   std::vector<char> buffer(std::size_t{1} << 20);
   off_t at = 0;
   for (;;) {
+    if (before) {
+      if (const int stop = before()) return stop;
+    }
     const ssize_t got = ::pread(from, buffer.data(), buffer.size(), at);
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -156,6 +164,29 @@ bool NoHardLinks(int error) { return error == EPERM || error == EOPNOTSUPP || er
 bool NoNoReplace(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
 
 std::atomic<bool> namedTemporariesOnly{false};
+std::atomic<bool> leasesOff{false};
+
+// Takes a lease of `type` (F_RDLCK, F_WRLCK) on `fd`: the kernel then tells of every other
+// program that opens the file for writing (a read lease) or at all (a write lease), through any of
+// its names, and holds that program's open until the lease is let go (or for lease-break-time, 45
+// s). Returns 0, EAGAIN when another program has the file open already (for writing, or at all),
+// or another errno where the drive has no leases (network drives, FUSE) or the file is not the
+// user's.
+int TakeLease(int fd, int type) {
+  if (leasesOff.load()) return ENOSYS;
+  // A break is told with SIGIO, which would end the program; nothing here listens for it, since
+  // LeaseHeld() asks.
+  static const bool quiet = [] {
+    struct sigaction old {};
+    if (::sigaction(SIGIO, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) ::signal(SIGIO, SIG_IGN);
+    return true;
+  }();
+  (void)quiet;
+  return ::fcntl(fd, F_SETLEASE, type) == 0 ? 0 : errno;
+}
+
+// Whether the lease of `type` on `fd` is still whole: no other program has opened the file since.
+bool LeaseHeld(int fd, int type) { return ::fcntl(fd, F_GETLEASE) == type; }
 
 // Unnamed files need O_TMPFILE of the file system and /proc to link them in by.
 bool UnnamedTemporaries() {
@@ -181,11 +212,13 @@ QByteArray StemFor(const QByteArray& name, const char* marker) {
   while (keep > 0 && keep < name.size() && (static_cast<uchar>(name[keep]) & 0xC0) == 0x80) --keep;
   return name.left(keep) + marker;
 }
+constexpr char kSavingMarker[] = ".saving-";
+constexpr char kRenamingMarker[] = ".renaming-";
 // The same, hidden, for a name beside the file.
 QByteArray HiddenStem(const QByteArray& name, const char* marker) { return "." + StemFor(name, marker); }
 // New contents not yet under their name; nothing else ever goes under this marker, so a stale
 // one may go (RemoveStaleTemporaries).
-QByteArray TemporaryStem(const QByteArray& name) { return HiddenStem(name, ".saving-"); }
+QByteArray TemporaryStem(const QByteArray& name) { return HiddenStem(name, kSavingMarker); }
 
 // A file left by a process that was killed is locked by no one; it has also not changed for a
 // minute, which covers the moment between the creation of a temporary file and its lock.
@@ -220,19 +253,31 @@ void RemoveStaleTemporaries(const QByteArray& folder, const QByteArray& name) {
 
 // Renames `from` to `to` where the file system has neither RENAME_NOREPLACE nor hard links: `to`
 // is first taken by a new empty file (or folder) of this process, which no other program can hold
-// at the same time, and the rename replaces only that. Returns 0 or the errno.
+// at the same time, and the rename replaces only that. The placeholder is locked for its life, so
+// that a later run knows a live one (RecoverLeftovers), and right before the rename it must still
+// be this process's own, empty: a program that wrote to it meanwhile keeps what it wrote (EEXIST).
+// Returns 0 or the errno.
 int RenameOverPlaceholder(const QByteArray& from, const QByteArray& to, bool folder) {
   struct stat placeholder;
+  FileDescriptor fd;
   if (folder) {
-    if (::mkdir(to.constData(), 0700) != 0 || ::lstat(to.constData(), &placeholder) != 0) return errno;
+    if (::mkdir(to.constData(), 0700) != 0) return errno;
+    fd.Reset(::open(to.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (::lstat(to.constData(), &placeholder) != 0) return errno;
   } else {
-    FileDescriptor fd(::open(to.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
+    fd.Reset(::open(to.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
     if (fd.Get() < 0 || ::fstat(fd.Get(), &placeholder) != 0) return errno;
   }
+  if (fd.Get() >= 0) ::flock(fd.Get(), LOCK_EX | LOCK_NB);
+  auto ours = [&] {
+    struct stat now, open;
+    return ::lstat(to.constData(), &now) == 0 && now.st_dev == placeholder.st_dev && now.st_ino == placeholder.st_ino &&
+           (folder || (now.st_size == 0 && fd.Get() >= 0 && ::fstat(fd.Get(), &open) == 0 && open.st_size == 0));
+  };
+  if (!ours()) return EEXIST;
   if (::rename(from.constData(), to.constData()) == 0) return 0;
   int error = errno;
-  struct stat now;
-  if (::lstat(to.constData(), &now) == 0 && now.st_dev == placeholder.st_dev && now.st_ino == placeholder.st_ino) {
+  if (ours()) {
     folder ? ::rmdir(to.constData()) : ::unlink(to.constData());
     // A file system whose rename never replaces a name (Debian 13's fusefat answers EEXIST): with
     // the placeholder gone the name is free, and such a rename cannot replace what another program
@@ -452,19 +497,48 @@ bool KeepsEveryName(const QByteArray& folder) {
   return (st.stx_attributes_mask & STATX_ATTR_APPEND) && (st.stx_attributes & STATX_ATTR_APPEND);
 }
 
-// The same file, with the same size, modification and change times: nothing has written to it.
+std::atomic<bool> frozenTimes{false};
+
+// The same file, with the same size, modification and change times: nothing has written to it
+// since, unless it wrote within the granule of the drive's times (see Racy()).
 bool Unchanged(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+         (frozenTimes.load() ||
+          (a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec));
 }
 
-// A digest of the whole contents of an open file; empty when it cannot be read.
-QByteArray DigestOf(int fd) {
+bool NotBefore(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec >= b.tv_nsec);
+}
+
+// Whether a write after the read might leave the file's times as they were ("racy" times, as
+// version control systems call them): the file changed last no earlier than `stamp`, the time
+// that a new file `stampFd` of the same drive got when it was made, which the drive's clock and
+// granularity (whole seconds on FAT through FUSE, on ext4 with small inodes, a clock tick
+// elsewhere) gave it as they give any write. Without such a file, the last two seconds.
+bool Racy(const struct stat& original, int stampFd) {
+  if (frozenTimes.load()) return true;
+  struct stat made;
+  struct timespec stamp;
+  if (::fstat(stampFd, &made) == 0 && made.st_dev == original.st_dev) {
+    stamp = made.st_mtim;
+  } else {
+    ::clock_gettime(CLOCK_REALTIME, &stamp);
+    stamp.tv_sec -= 2;
+  }
+  return NotBefore(original.st_mtim, stamp) || NotBefore(original.st_ctim, stamp);
+}
+
+// A digest of the contents of an open file, whole or its first `limit` bytes; empty when they
+// cannot be read.
+QByteArray DigestOf(int fd, off_t limit = -1) {
   QCryptographicHash hash(QCryptographicHash::Blake2b_256);
   std::vector<char> buffer(std::size_t{1} << 20);
   for (off_t at = 0;;) {
-    const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), at);
+    const size_t want = limit < 0 ? buffer.size() : static_cast<size_t>(std::min<off_t>(off_t(buffer.size()), limit - at));
+    if (want == 0) break;
+    const ssize_t got = ::pread(fd, buffer.data(), want, at);
     if (got < 0) {
       if (errno == EINTR) continue;
       return {};
@@ -476,13 +550,16 @@ QByteArray DigestOf(int fd) {
   return hash.result().toHex();
 }
 
-// Whether two open files hold the same bytes.
-bool SameContents(int a, int b) {
+// Whether two open files hold the same bytes; with `limit`, whether their first `limit` bytes are
+// the same ones.
+bool SameContents(int a, int b, off_t limit = -1) {
   struct stat sa, sb;
-  if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0 || sa.st_size != sb.st_size) return false;
+  if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return false;
+  if (limit < 0 ? sa.st_size != sb.st_size : sa.st_size < limit || sb.st_size < limit) return false;
+  const off_t end = limit < 0 ? sa.st_size : limit;
   std::vector<char> left(std::size_t{1} << 20), right(left.size());
-  for (off_t at = 0; at < sa.st_size;) {
-    const ssize_t got = ::pread(a, left.data(), left.size(), at);
+  for (off_t at = 0; at < end;) {
+    const ssize_t got = ::pread(a, left.data(), static_cast<size_t>(std::min<off_t>(off_t(left.size()), end - at)), at);
     if (got <= 0) return false;
     for (ssize_t done = 0; done < got;) {
       const ssize_t other = ::pread(b, right.data() + done, static_cast<size_t>(got - done), at + done);
@@ -495,60 +572,116 @@ bool SameContents(int a, int b) {
   return true;
 }
 
-// What a safety copy records of the rewrite in place it was made for, as an extended attribute:
-// the file it holds the old contents of, and the size and digest of the new contents that go over
-// them, so that a later run knows whether the file was rewritten whole. A drive without extended
-// attributes keeps no record; its copies are known to be spent only when the file still holds
-// exactly their contents.
+// The file open as `fd`, opened again for reading. What this process wrote is read back through a
+// descriptor of its own: some drives (Debian 12's fusefat) give zeros to a read through the one
+// that wrote the data, even after fsync. Gives `fd` itself where /proc cannot open it again.
+int Reopen(int fd, FileDescriptor& fresh) {
+  const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+  fresh.Reset(::open(self.constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  return fresh.Get() >= 0 ? fresh.Get() : fd;
+}
+
+// A digest of what was written to `fd`, as it is on the drive.
+QByteArray DigestOfWritten(int fd) {
+  FileDescriptor fresh;
+  return DigestOf(Reopen(fd, fresh));
+}
+
+// What a safety copy records of the rewrite in place it was made for: the file it holds the old
+// contents of (its full name, device and inode), and the size and digest of the new contents that
+// go over them, so that a later run knows whether the file was rewritten whole. Kept as an
+// extended attribute of the copy, or, on a drive without them (an NFSv3 home, tmpfs before Linux
+// 6.6, ramfs), in a small file beside it, ".record" after the copy's name.
+//   "2 DEVICE INODE SIZE DIGEST NAME-IN-HEX"    (version 1 had no name)
 constexpr char kRecordAttribute[] = "user.japanese-desktop-utilities.rewrite";
+constexpr char kRecordFileSuffix[] = ".record";
 constexpr char kOriginalMarker[] = ".original-";
+constexpr qsizetype kLongestRecord = 1024;
 
 struct RewriteRecord {
   dev_t device = 0;
   ino_t inode = 0;
   off_t size = 0;
   QByteArray digest;
+  QByteArray name;  // empty in a record of version 1
 };
 
-void Record(int copyFd, const struct stat& original, int newContents) {
-  struct stat st;
-  if (::fstat(newContents, &st) != 0) return;
-  const QByteArray digest = DigestOf(newContents);
-  if (digest.isEmpty()) return;
-  const QByteArray record = "1 " + QByteArray::number(qulonglong(original.st_dev)) + ' ' +
-                            QByteArray::number(qulonglong(original.st_ino)) + ' ' +
-                            QByteArray::number(qlonglong(st.st_size)) + ' ' + digest;
-  ::fsetxattr(copyFd, kRecordAttribute, record.constData(), static_cast<size_t>(record.size()), 0);
+QByteArray RecordText(const struct stat& original, const QByteArray& name, off_t size, const QByteArray& digest) {
+  return "2 " + QByteArray::number(qulonglong(original.st_dev)) + ' ' + QByteArray::number(qulonglong(original.st_ino)) +
+         ' ' + QByteArray::number(qlonglong(size)) + ' ' + digest + ' ' + name.toHex();
 }
 
-std::optional<RewriteRecord> RecordOf(int copyFd) {
-  char value[256];
-  const ssize_t size = ::fgetxattr(copyFd, kRecordAttribute, value, sizeof value);
-  if (size <= 0) return std::nullopt;
-  const QList<QByteArray> fields = QByteArray(value, size).split(' ');
-  if (fields.size() != 5 || fields[0] != "1") return std::nullopt;
+std::optional<RewriteRecord> ParseRecord(const QByteArray& text) {
+  const QList<QByteArray> fields = text.split(' ');
+  const bool one = fields.size() == 5 && fields[0] == "1", two = fields.size() == 6 && fields[0] == "2";
+  if (!one && !two) return std::nullopt;
   bool ok[3] = {};
   RewriteRecord record{static_cast<dev_t>(fields[1].toULongLong(&ok[0])),
                        static_cast<ino_t>(fields[2].toULongLong(&ok[1])),
-                       static_cast<off_t>(fields[3].toLongLong(&ok[2])), fields[4]};
-  if (!ok[0] || !ok[1] || !ok[2]) return std::nullopt;
+                       static_cast<off_t>(fields[3].toLongLong(&ok[2])), fields[4],
+                       two ? QByteArray::fromHex(fields[5]) : QByteArray()};
+  if (!ok[0] || !ok[1] || !ok[2] || (two && record.name.isEmpty())) return std::nullopt;
   return record;
 }
 
+// Gives the copy `copyFd`, named `copyPath`, its record, synced. Returns 0 or the errno.
+int Record(int copyFd, const QByteArray& copyPath, const QByteArray& record) {
+  if (::fsetxattr(copyFd, kRecordAttribute, record.constData(), static_cast<size_t>(record.size()), 0) == 0) {
+    return ::fsync(copyFd) == 0 ? 0 : errno;
+  }
+  const QByteArray path = copyPath + kRecordFileSuffix;
+  FileDescriptor fd(::open(path.constData(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600));
+  if (fd.Get() < 0) return errno;
+  int error = WriteAll(fd.Get(), record);
+  if (!error && ::fsync(fd.Get()) != 0) error = errno;
+  if (!error) error = fd.Close();
+  if (error) {
+    ::unlink(path.constData());
+    return error;
+  }
+  SyncFolder(FolderOf(copyPath));
+  return 0;
+}
+
+// The record of the copy `copyFd`, named `name` in the folder `dirFd`: its attribute, else the
+// record file beside it, if that is a regular file of this user.
+std::optional<RewriteRecord> RecordOf(int dirFd, const char* name, int copyFd) {
+  char value[kLongestRecord];
+  const ssize_t size = ::fgetxattr(copyFd, kRecordAttribute, value, sizeof value);
+  if (size > 0) return ParseRecord(QByteArray(value, size));
+  const QByteArray file = QByteArray(name) + kRecordFileSuffix;
+  FileDescriptor fd(::openat(dirFd, file.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat st;
+  if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+    return std::nullopt;
+  }
+  const ssize_t got = ::pread(fd.Get(), value, sizeof value, 0);
+  if (got <= 0 || got == static_cast<ssize_t>(sizeof value)) return std::nullopt;
+  return ParseRecord(QByteArray(value, got));
+}
+
+// Removes the copy's record file, where it has one.
+void RemoveRecordFile(const QByteArray& copyPath) { ::unlink((copyPath + kRecordFileSuffix).constData()); }
+
 // Looks for the safety copies that earlier rewrites in place of the file `target` (open as `fd`,
-// `st`) left when they were cut short: hidden beside it, or in the cache folder with a record
-// that names it. A spent copy goes: the file holds its old contents, or the whole new ones. Gives
-// 0 when no other is left, EBUSY when one belongs to a rewrite under way right now (it is locked),
-// and kUnfinishedRewrite with the copy's path in `copy` otherwise.
+// `st`) left when they were cut short: hidden beside it, or in the cache folder. A copy is this
+// file's when its record names this file, by its full name, device and inode (the copy's own name
+// holds only the first 200 bytes of the file's); beside the file, a copy without any record (of
+// an older version) is taken for the file's only where its name is not cut short. A spent copy
+// goes: the file holds its old contents, or the whole new ones. Gives 0 when no other is left,
+// EBUSY when one belongs to a rewrite under way right now (it is locked), and kUnfinishedRewrite
+// with the copy's path in `copy` otherwise.
 int CheckEarlierRewrites(const QByteArray& target, int fd, const struct stat& st, QByteArray& copy) {
   struct Place {
     QByteArray folder;
     QByteArray stem;
     bool byRecord;  // only copies whose record names this file are its own
   };
-  std::vector<Place> places = {{FolderOf(target), HiddenStem(NameOf(target), kOriginalMarker), false}};
+  const QByteArray name = NameOf(target);
+  const bool nameCut = StemFor(name, "") != name;
+  std::vector<Place> places = {{FolderOf(target), HiddenStem(name, kOriginalMarker), nameCut}};
   const QByteArray cache = Native(SafetyCopyFolder());
-  if (!cache.isEmpty()) places.push_back({cache, StemFor(NameOf(target), kOriginalMarker), true});
+  if (!cache.isEmpty()) places.push_back({cache, StemFor(name, kOriginalMarker), true});
   for (const Place& place : places) {
     DIR* dir = ::opendir(place.folder.constData());
     if (!dir) continue;
@@ -566,17 +699,19 @@ int CheckEarlierRewrites(const QByteArray& target, int fd, const struct stat& st
           open.st_uid != ::geteuid()) {
         continue;
       }
-      const std::optional<RewriteRecord> record = RecordOf(copyFd.Get());
-      const bool recordsThis = record && record->device == st.st_dev && record->inode == st.st_ino;
-      if (place.byRecord && !recordsThis) continue;
+      const std::optional<RewriteRecord> record = RecordOf(dirFd, entry->d_name, copyFd.Get());
+      const bool recordsThis = record && record->device == st.st_dev && record->inode == st.st_ino &&
+                               (record->name.isEmpty() ? !nameCut : record->name == name);
+      if (record ? !recordsThis : place.byRecord) continue;
       if (::flock(copyFd.Get(), LOCK_SH | LOCK_NB) != 0) {
         found = EBUSY;
         break;
       }
       const bool spent = (recordsThis && st.st_size == record->size && DigestOf(fd) == record->digest) ||
                          SameContents(fd, copyFd.Get());
+      const QByteArray copyPath = place.folder + "/" + entry->d_name;
       if (!spent) {
-        copy = place.folder + "/" + entry->d_name;
+        copy = copyPath;
         found = FileStatus::kUnfinishedRewrite;
         break;
       }
@@ -586,6 +721,7 @@ int CheckEarlierRewrites(const QByteArray& target, int fd, const struct stat& st
           named.st_ino == open.st_ino) {
         ::unlinkat(dirFd, entry->d_name, 0);
       }
+      RemoveRecordFile(copyPath);
     }
     ::closedir(dir);
     if (found) return found;
@@ -601,6 +737,7 @@ QString FileStatus::Reason() const {
     case kNotRegularFile: return QStringLiteral("通常のファイルではありません。");
     case kChangedMeanwhile: return QStringLiteral("読み込んだ後でほかのプログラムが変更しました。");
     case kUnfinishedRewrite: return QStringLiteral("前回の書き換えが途中で終わっています。");
+    case kBeingWritten: return QStringLiteral("ほかのプログラムが書き込み中です。");
     case EEXIST: return QStringLiteral("同じ名前のファイルが既にあります。");
     case ENOENT: return QStringLiteral("ファイルまたはフォルダーが見つかりません。");
     case EACCES:
@@ -639,7 +776,10 @@ FileStatus RenameNoReplace(const QString& from, const QString& to) {
   // all (two hard links on a case-sensitive system), and then everything goes back.
   // A name of its own marker: the user's file itself stands there for a moment, and nothing may
   // take it for a stale temporary file.
-  const QByteArray stem = FolderOf(target) + "/" + HiddenStem(NameOf(target), ".renaming-");
+  const QByteArray stem = FolderOf(target) + "/" + HiddenStem(NameOf(target), kRenamingMarker);
+  // Locked while it is under that name, so that a later run knows a live rename (RecoverLeftovers).
+  FileDescriptor lock(::open(source.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (lock.Get() >= 0) ::flock(lock.Get(), LOCK_EX | LOCK_NB);
   QByteArray between;
   int moved = EEXIST;
   for (int attempt = 0; attempt < 100 && moved == EEXIST; ++attempt) {
@@ -727,13 +867,21 @@ struct PreparedFile::State {
   Temp temp;          // the new contents
   bool inPlace = false;
   bool folderWritable = true;
+  bool readLease = false;  // `in` holds a read lease: no other program has opened the file for writing
+  QByteArray exchangedOriginal;  // where the original is when it could not take its name back
+  QByteArray readDigest;  // where the file's times may not show a write: the digest of what was read
+  bool leased = false;   // in place: the file is under a write lease while it is overwritten
+  off_t newSize = 0;     // in place: the new contents' size
 
   ReplaceResult ByRename(const QByteArray& backup);
   ReplaceResult InPlace(const QByteArray& backup);
-  int CheckUnchanged() const;
+  int CheckUnchanged(int readFd = -1) const;
   int RenameOver();
   int FillCopy(Temp& copy, bool asBackup);
   int Overwrite(int copyFd, bool& restored);
+  bool HoldsNewContents(int out) const;
+  int ReadBack(int out, FileDescriptor& fresh) const;
+  bool PutBack(int copyFd, int out, bool cut) const;
 };
 
 PreparedFile::PreparedFile(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -749,16 +897,47 @@ ReplaceResult PreparedFile::Replace(const QString& backup) {
 
 // 0 when the file under the target's name is still the one that was read, unchanged;
 // kChangedMeanwhile when another program has written to it, replaced or removed it since.
-int PreparedFile::State::CheckUnchanged() const {
+// Where the file's times may not show a write (Racy()), its contents must also be what was read:
+// read through `readFd`, else opened anew.
+int PreparedFile::State::CheckUnchanged(int readFd) const {
   struct stat now;
   if (::stat(target.constData(), &now) != 0) return errno == ENOENT ? FileStatus::kChangedMeanwhile : errno;
-  return Unchanged(now, original) ? 0 : FileStatus::kChangedMeanwhile;
+  if (!Unchanged(now, original)) return FileStatus::kChangedMeanwhile;
+  if (readDigest.isEmpty()) return 0;
+  FileDescriptor fresh;
+  if (readFd < 0) {
+    fresh.Reset(::open(target.constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    readFd = fresh.Get();
+  }
+  return readFd >= 0 && DigestOf(readFd) == readDigest ? 0 : FileStatus::kChangedMeanwhile;
 }
 
 // The new file takes the original's name in one rename; an unnamed one has a name of its own
 // only for that moment.
+// Under a read lease the two files change places (RENAME_EXCHANGE), and the lease is asked once
+// more: a program that looked the file up before and waits in its open (for writing) would
+// otherwise write to the old file after it had gone. Then the old file takes its place back, and
+// that program goes on with the file as it was (kBeingWritten).
 int PreparedFile::State::RenameOver() {
   if (const int error = temp.NameForRename(FolderOf(target), NameOf(target))) return error;
+  if (readLease) {
+    if (!LeaseHeld(in.Get(), F_RDLCK)) return FileStatus::kBeingWritten;
+    if (::renameat2(AT_FDCWD, temp.Name().constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0) {
+      if (!LeaseHeld(in.Get(), F_RDLCK)) {
+        // The old file goes back; the new contents, under the temporary name again, go with it.
+        if (::renameat2(AT_FDCWD, temp.Name().constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) != 0) {
+          exchangedOriginal = temp.Name();
+          temp.Named();
+        }
+        return FileStatus::kBeingWritten;
+      }
+      ::unlink(temp.Name().constData());  // the old file, under the temporary name
+      temp.Named();
+      SyncFolder(FolderOf(target));
+      return 0;
+    }
+    if (!NoNoReplace(errno)) return errno;
+  }
   if (::rename(temp.Name().constData(), target.constData()) != 0) return errno;
   temp.Named();
   SyncFolder(FolderOf(target));
@@ -769,8 +948,11 @@ ReplaceResult PreparedFile::State::ByRename(const QByteArray& backup) {
   // Nothing of another program's that wrote to the file meanwhile may be lost; the moment between
   // this check and the rename is too short for a person to write anything.
   if (const int error = CheckUnchanged()) return {FileStatus::Error(error)};
+  if (readLease && !LeaseHeld(in.Get(), F_RDLCK)) return {FileStatus::Error(FileStatus::kBeingWritten)};
   if (backup.isEmpty()) {
-    if (const int error = RenameOver()) return {FileStatus::Error(error)};
+    if (const int error = RenameOver()) {
+      return {FileStatus::Error(error), false, QFile::decodeName(exchangedOriginal)};
+    }
     return {};
   }
   // The backup is a second name of the file as it is (link() never replaces a name), and the new
@@ -780,7 +962,7 @@ ReplaceResult PreparedFile::State::ByRename(const QByteArray& backup) {
     if (const int error = RenameOver()) {
       // Nothing changed, so the backup goes again; not if it no longer is the file itself.
       if (SameFile(target, backup)) ::unlink(backup.constData());
-      return {FileStatus::Error(error)};
+      return {FileStatus::Error(error), false, exchangedOriginal.isEmpty() ? QString() : QFile::decodeName(backup)};
     }
     return {};
   }
@@ -813,25 +995,87 @@ int PreparedFile::State::FillCopy(Temp& copy, bool asBackup) {
   return ::fsync(copy.Fd()) == 0 ? 0 : errno;
 }
 
-// Writes the new contents over the original's, synced. On a failure the original's are written
-// back from the copy; `restored` says whether the file is as it was.
+// Writes the new contents over the original's, synced, and reads them back. On a failure the
+// original's are written back from the copy; `restored` says whether the file is as it was.
+// Where the drive has leases, a write lease keeps every other program out meanwhile: one that
+// opens the file by any of its names waits, the old contents go back, and then it goes on with
+// the file as it was (kBeingWritten). Elsewhere, right before the file is cut to its new length,
+// its size must be what this rewrite made it: a program that appended meanwhile (through another
+// name) keeps what it wrote, after the old contents put back (kChangedMeanwhile).
 int PreparedFile::State::Overwrite(int copyFd, bool& restored) {
   restored = true;
-  FileDescriptor out(::open(target.constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  if (out.Get() < 0) return errno;
+  if (readLease && !LeaseHeld(in.Get(), F_RDLCK)) return FileStatus::kBeingWritten;
+  in.Reset(-1);  // a write lease needs the only descriptor of the file
+  FileDescriptor out(::open(target.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (out.Get() < 0 && errno == EACCES) out.Reset(::open(target.constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (out.Get() < 0) return errno == EWOULDBLOCK ? FileStatus::kBeingWritten : errno;
+  leased = TakeLease(out.Get(), F_WRLCK) == 0;
   struct stat now;
   if (::fstat(out.Get(), &now) != 0) return errno;
-  if (!Unchanged(now, original) || CheckUnchanged() != 0) return FileStatus::kChangedMeanwhile;
+  FileDescriptor fresh;
+  if (!Unchanged(now, original) || CheckUnchanged(ReadBack(out.Get(), fresh)) != 0) {
+    return FileStatus::kChangedMeanwhile;
+  }
 
+  const off_t oldSize = original.st_size;
+  auto stillAlone = [&] { return !leased || LeaseHeld(out.Get(), F_WRLCK) ? 0 : FileStatus::kBeingWritten; };
+  FileDescriptor newContents;
   off_t size = 0;
-  int error = CopyContents(temp.Fd(), out.Get(), &size);
+  int error = CopyContents(Reopen(temp.Fd(), newContents), out.Get(), &size, stillAlone);
+  if (!error) error = stillAlone();
+  if (!error && !leased) {
+    // Nothing but this rewrite may have changed the size: what another program appended stays.
+    if (::fstat(out.Get(), &now) != 0) {
+      error = errno;
+    } else if (now.st_size != std::max(size, oldSize)) {
+      restored = size <= oldSize && PutBack(copyFd, out.Get(), false);
+      return FileStatus::kChangedMeanwhile;
+    }
+  }
   if (!error && ::ftruncate(out.Get(), size) != 0) error = errno;
   if (!error && ::fsync(out.Get()) != 0) error = errno;
+  // Before the copy may go, the file must hold exactly the new contents, as the drive gives them
+  // to a new reader: a drive that keeps something else (zeros) says nothing of it when writing.
+  if (!error && !HoldsNewContents(out.Get())) error = EIO;
   if (!error) return 0;
-  off_t oldSize = 0;
-  restored =
-      CopyContents(copyFd, out.Get(), &oldSize) == 0 && ::ftruncate(out.Get(), oldSize) == 0 && ::fsync(out.Get()) == 0;
+  restored = PutBack(copyFd, out.Get(), true);
   return error;
+}
+
+// Whether the file, read anew, holds the new contents whole: their size and bytes. What follows
+// them can only be what another program appended after the rewrite (where no lease kept it out),
+// and is its own.
+// Compared byte for byte with the new contents, read anew too: as exact as their digest in the
+// record, and quicker than computing it again.
+bool PreparedFile::State::HoldsNewContents(int out) const {
+  FileDescriptor fresh, written;
+  const int fd = ReadBack(out, fresh);
+  struct stat st;
+  return fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size >= newSize &&
+         SameContents(fd, Reopen(temp.Fd(), written), newSize);
+}
+
+// A descriptor to read the file anew. Not under a write lease, which any open breaks, this
+// process's own too: there the writing descriptor `out` reads what the kernel holds of the file,
+// as any other would (drives with leases are the kernel's own).
+int PreparedFile::State::ReadBack(int out, FileDescriptor& fresh) const {
+  if (leased && (::fcntl(out, F_GETFL) & O_ACCMODE) == O_RDWR) return out;
+  fresh.Reset(::open(target.constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  return fresh.Get();
+}
+
+// Writes the old contents back from the safety copy, synced, and checks them as read anew. With
+// `cut`, the file is cut to their length; without, what follows them (another program's) stays.
+bool PreparedFile::State::PutBack(int copyFd, int out, bool cut) const {
+  FileDescriptor fresh;
+  const int old = Reopen(copyFd, fresh);
+  off_t oldSize = 0;
+  if (CopyContents(old, out, &oldSize) != 0 || (cut && ::ftruncate(out, oldSize) != 0) || ::fsync(out) != 0) {
+    return false;
+  }
+  FileDescriptor again;
+  const int check = ReadBack(out, again);
+  return check >= 0 && (cut ? SameContents(check, old) : DigestOf(check, oldSize) == DigestOf(old));
 }
 
 ReplaceResult PreparedFile::State::InPlace(const QByteArray& backup) {
@@ -848,8 +1092,18 @@ ReplaceResult PreparedFile::State::InPlace(const QByteArray& backup) {
   QByteArray copyPath;
   if (const int e = copy.Open(folder, NameOf(target))) return {FileStatus::Error(e), withBackup};
   if (const int e = FillCopy(copy, withBackup)) return {FileStatus::Error(e), withBackup};
-  Record(copy.Fd(), original, temp.Fd());
   if (const int e = copy.GiveFreeName(folder + "/" + stem, copyPath)) return {FileStatus::Error(e), withBackup};
+  // The record, synced before anything goes over the file: a kill from here on leaves a copy that
+  // the next run knows for this file's.
+  struct stat written;
+  if (::fstat(temp.Fd(), &written) != 0) return {FileStatus::Error(errno), withBackup};
+  newSize = written.st_size;
+  const QByteArray newDigest = DigestOfWritten(temp.Fd());
+  const int recorded = newDigest.isEmpty() ? EIO : Record(copy.Fd(), copyPath, RecordText(original, NameOf(target), newSize, newDigest));
+  if (recorded) {
+    ::unlink(copyPath.constData());
+    return {FileStatus::Error(recorded), withBackup};
+  }
   // The backup is a second name of the copy; where it can have none (another drive, no hard
   // links), a copy of its own.
   Temp ownBackup;
@@ -862,6 +1116,7 @@ ReplaceResult PreparedFile::State::InPlace(const QByteArray& backup) {
     }
     if (e) {
       ::unlink(copyPath.constData());
+      RemoveRecordFile(copyPath);
       return {FileStatus::Error(e), true};
     }
   }
@@ -874,6 +1129,7 @@ ReplaceResult PreparedFile::State::InPlace(const QByteArray& backup) {
     }
     // As it was: the copy goes, and so does the backup, if it is still the one made here.
     ::unlink(copyPath.constData());
+    RemoveRecordFile(copyPath);
     if (withBackup && (IsOpenFile(backup, copy.Fd()) || (ownBackup.Fd() >= 0 && IsOpenFile(backup, ownBackup.Fd())))) {
       ::unlink(backup.constData());
     }
@@ -881,7 +1137,11 @@ ReplaceResult PreparedFile::State::InPlace(const QByteArray& backup) {
   }
   // Done: the copy goes; the backup stays, without the record.
   ReplaceResult result;
-  if (::unlink(copyPath.constData()) != 0) result.leftCopy = QFile::decodeName(copyPath);
+  if (::unlink(copyPath.constData()) != 0) {
+    result.leftCopy = QFile::decodeName(copyPath);
+  } else {
+    RemoveRecordFile(copyPath);
+  }
   if (withBackup) ::fremovexattr(copy.Fd(), kRecordAttribute);
   SyncFolder(FolderOf(copyPath));
   return result;
@@ -906,6 +1166,13 @@ std::optional<RewriteFailure> PrepareRewrite(const QString& path, RewriteFilter&
   if (!S_ISREG(original.st_mode)) return failed(RewriteStep::Read, FileStatus::kNotRegularFile);
   // Replacing goes through the folder, which a read-only file would not stop.
   if (::access(state->target.constData(), W_OK) != 0) return failed(RewriteStep::Write, errno);
+  // A read lease for the whole run, where the drive has leases: refused while another program has
+  // the file open for writing (a logger that appends now and then), and broken when one opens it.
+  if (const int lease = TakeLease(state->in.Get(), F_RDLCK); lease == EAGAIN) {
+    return failed(RewriteStep::Write, FileStatus::kBeingWritten);
+  } else {
+    state->readLease = lease == 0;
+  }
   // An earlier rewrite in place that was cut short may have left the file half-written.
   QByteArray earlier;
   if (const int e = CheckEarlierRewrites(state->target, state->in.Get(), original, earlier)) {
@@ -927,6 +1194,9 @@ std::optional<RewriteFailure> PrepareRewrite(const QString& path, RewriteFilter&
   }
   if (error) return failed(RewriteStep::Write, error);
 
+  // Where the file's times may not show a later write, what was read is kept as its digest.
+  std::optional<QCryptographicHash> asRead;
+  if (Racy(original, state->temp.Fd())) asRead.emplace(QCryptographicHash::Blake2b_256);
   const int out = state->temp.Fd();
   for (;;) {
     char* room = filter.Room(kPiece);
@@ -935,11 +1205,16 @@ std::optional<RewriteFailure> PrepareRewrite(const QString& path, RewriteFilter&
       got = ::read(state->in.Get(), room, static_cast<size_t>(kPiece));
     } while (got < 0 && errno == EINTR);
     if (got < 0) return failed(RewriteStep::Read, errno);
+    if (state->readLease && !LeaseHeld(state->in.Get(), F_RDLCK)) {
+      return failed(RewriteStep::Write, FileStatus::kBeingWritten);
+    }
+    if (asRead) asRead->addData(QByteArrayView(room, got));
     const std::optional<QByteArrayView> part = got == 0 ? filter.Finish() : filter.Take(got);
     if (!part) return failed(RewriteStep::Filter);
     if (const int e = WriteAll(out, *part)) return failed(RewriteStep::Write, e);
     if (got == 0) break;
   }
+  if (asRead) state->readDigest = asRead->result().toHex();
   // After the writing, which clears set-user-ID bits: a new file that cannot be all that the old
   // one was (another owner, a second link, an attribute the user may not set) goes in place.
   if (!state->inPlace) state->inPlace = original.st_nlink > 1 || !GiveIdentity(out, original, state->in.Get());
@@ -975,6 +1250,8 @@ QString SafetyCopyFolder() {
 }
 
 void UseNamedTemporariesOnly(bool named) { namedTemporariesOnly = named; }
+void UseNoLeases(bool none) { leasesOff = none; }
+void UseFrozenTimes(bool frozen) { frozenTimes = frozen; }
 
 FileNameChecker::FileNameChecker(const QString& folder) {
   limit_ = ::pathconf(Native(folder).constData(), _PC_NAME_MAX);
@@ -992,6 +1269,106 @@ FileStatus FileNameChecker::Check(const QString& name) const {
 }
 
 FileStatus CheckFileName(const QString& folder, const QString& name) { return FileNameChecker(folder).Check(name); }
+
+namespace {
+
+// A file or folder of this user under `name` in `dirFd`, opened and locked (so that no live run
+// holds it), or -1.
+int OpenUnheld(int dirFd, const QByteArray& name, struct stat& st) {
+  FileDescriptor fd(::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || st.st_uid != ::geteuid() ||
+      !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+    return -1;
+  }
+  const int open = fd.Get();
+  fd.Release();
+  return open;
+}
+
+bool EmptyFolder(int fd) {
+  const int copy = ::dup(fd);
+  DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
+  if (!dir) {
+    if (copy >= 0) ::close(copy);
+    return false;
+  }
+  bool empty = true;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+      empty = false;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return empty;
+}
+
+// Whether `fd` (`st`) is a placeholder that a killed run left for a leftover of kind `kind`: an
+// empty file, or an empty folder for a folder, still the one under `name` in `dirFd`.
+bool StillPlaceholder(int dirFd, const QByteArray& name, int fd, const struct stat& st, bool forFolder) {
+  struct stat now, open;
+  if (::fstatat(dirFd, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != st.st_dev ||
+      now.st_ino != st.st_ino || ::fstat(fd, &open) != 0) {
+    return false;
+  }
+  if (forFolder) return S_ISDIR(open.st_mode) && EmptyFolder(fd);
+  return S_ISREG(open.st_mode) && open.st_size == 0 && now.st_size == 0;
+}
+
+}  // namespace
+
+std::vector<Leftover> RecoverLeftovers(const QString& folderPath) {
+  const QByteArray folder = Native(folderPath);
+  std::vector<Leftover> found;
+  DIR* dir = ::opendir(folder.constData());
+  if (!dir) return found;
+  std::vector<QByteArray> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.') names.emplace_back(entry->d_name);
+  }
+  const int dirFd = ::dirfd(dir);
+  auto random = [](const QByteArray& part) {
+    return part.size() == kRandomLength &&
+           std::all_of(part.begin(), part.end(), [](char c) { return std::isalnum(static_cast<uchar>(c)); });
+  };
+  for (const QByteArray& left : names) {
+    if (left.size() <= 1 + kRandomLength) continue;
+    const QByteArray marker = left.chopped(kRandomLength).endsWith(kRenamingMarker) ? kRenamingMarker : kSavingMarker;
+    const bool renaming = marker == kRenamingMarker;
+    if (left.size() <= 1 + marker.size() + kRandomLength || !left.chopped(kRandomLength).endsWith(marker) ||
+        !random(left.right(kRandomLength))) {
+      continue;
+    }
+    const QByteArray name = left.mid(1, left.size() - 1 - marker.size() - kRandomLength);
+    struct stat leftSt, nameSt;
+    FileDescriptor leftFd(OpenUnheld(dirFd, left, leftSt));
+    if (leftFd.Get() < 0 || (!renaming && !S_ISREG(leftSt.st_mode))) continue;
+    const QByteArray leftPath = folder + "/" + left, namePath = folder + "/" + name;
+    // A name cut short (StemFor) is not the whole name of the file.
+    const bool whole = StemFor(name, "") == name && name.size() < 197;
+    const bool nameExists = ::fstatat(dirFd, name.constData(), &nameSt, AT_SYMLINK_NOFOLLOW) == 0;
+    FileDescriptor nameFd(nameExists ? OpenUnheld(dirFd, name, nameSt) : -1);
+    const bool placeholder = nameFd.Get() >= 0 && StillPlaceholder(dirFd, name, nameFd.Get(), nameSt, S_ISDIR(leftSt.st_mode));
+    if (renaming && nameExists && S_ISREG(leftSt.st_mode) && leftSt.st_size == 0 && !placeholder) {
+      // Only the empty file that held the temporary name: the rename was killed before it began.
+      ::unlinkat(dirFd, left.constData(), 0);
+      continue;
+    }
+    if (!renaming && !placeholder) continue;
+    Leftover leftover{QFile::decodeName(leftPath), {}};
+    if (whole && !nameExists) {
+      if (RenameExclusive(leftPath, namePath) == 0) leftover.putBackAs = QFile::decodeName(namePath);
+    } else if (whole && placeholder && StillPlaceholder(dirFd, name, nameFd.Get(), nameSt, S_ISDIR(leftSt.st_mode))) {
+      if (::renameat(dirFd, left.constData(), dirFd, name.constData()) == 0) {
+        leftover.putBackAs = QFile::decodeName(namePath);
+      }
+    }
+    found.push_back(leftover);
+  }
+  ::closedir(dir);
+  if (!found.empty()) SyncFolder(folder);
+  return found;
+}
 
 bool PathExists(const QString& path) {
   struct stat st;

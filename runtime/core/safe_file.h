@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace rt {
 
@@ -24,6 +25,9 @@ class FileStatus {
   // Not an errno: an earlier rewrite in place of the file was cut short (a kill, a crash), so the
   // file may be half-written; it is left alone (see RewriteStep::Unfinished).
   static constexpr int kUnfinishedRewrite = -3;
+  // Not an errno: another program has the file open for writing, or opened it while it was being
+  // rewritten (where the drive can tell: see PreparedFile); it is left as that program leaves it.
+  static constexpr int kBeingWritten = -4;
 
   FileStatus() = default;
   static FileStatus Error(int errorNumber) { return FileStatus(errorNumber); }
@@ -93,8 +97,14 @@ struct ReplaceResult {
 //   next rewrite of the file removes it when the file holds its old or its whole new contents,
 //   and otherwise stops (RewriteStep::Unfinished).
 // Before the new contents take the place of the old, the file must still be the one that was
-// read: same file, size, modification and change times. Otherwise nothing is changed and the
-// status is FileStatus::kChangedMeanwhile.
+// read: same file, size, modification and change times, and, where those times cannot show a
+// write made since the read (coarse times), the same contents as read. Otherwise nothing is
+// changed and the status is FileStatus::kChangedMeanwhile. A rewrite in place checks the size once
+// more before the file is cut to its new length (what another program appended stays), and reads
+// the file back before the copy goes. Where the drive has leases and the file is the user's, a
+// read lease from the read to the end refuses a file that another program has open for writing
+// or opens for writing meanwhile, by any name, and a write lease holds every other program's open
+// while the file is rewritten in place: FileStatus::kBeingWritten, and the file is as it was.
 // Nothing is left behind: the new contents wait in an unnamed file (O_TMPFILE) that has a name only
 // for the moment of the rename. Where the file system has no unnamed files, they wait under
 // ".NAME.saving-XXXXXX"; a later rewrite removes such a name that no live process holds.
@@ -144,6 +154,11 @@ QString SafetyCopyFolder();
 // For tests: every temporary file gets a name, as on the drives (FAT, network shares) that
 // cannot make unnamed ones.
 void UseNamedTemporariesOnly(bool named);
+// For tests: no lease is taken, as on the drives (network drives, FUSE) that have none.
+void UseNoLeases(bool none);
+// For tests: file times are never seen to move, as on a drive whose times are coarser than the
+// moments between a read and a write: only a file's size and contents can show that it changed.
+void UseFrozenTimes(bool frozen);
 
 // Creates a file that must not exist yet, with these contents and the mode any new file of the
 // user gets. The contents are written to a temporary file and linked to `path`, so an existing file
@@ -169,6 +184,26 @@ class FileNameChecker {
  private:
   long limit_;  // in bytes of the file system's encoding
 };
+
+// What a run cut short (a kill) left in a folder under a name of its own: the user's file half-way
+// through a change of case on a drive that ignores case, or new contents beside the empty file
+// that held their name, on a drive without hard links or a rename that never replaces (FAT through
+// FUSE, see RenameNoReplace).
+struct Leftover {
+  QString path;       // where it was found
+  QString putBackAs;  // the name it has again, or empty when another file holds that name
+};
+
+// Looks through `folder` for the leftovers of runs that were killed, of every name there: a file
+// under ".NAME.renaming-XXXXXX" goes back to NAME where NAME is free or held only by the empty file
+// that a killed run made for it (an empty such file beside NAME was only that, and goes); new
+// contents under ".NAME.saving-XXXXXX" take NAME where an empty file of a killed run holds it.
+// Every empty file is checked to be still empty right before it is replaced. A leftover whose name
+// another file holds stays where it is and is listed, for the user to see to; what a live run
+// holds (it is locked) is left alone and not listed. Other temporary files of killed runs are left
+// to the next write of their file (see PreparedFile).
+//   for (const Leftover& left : RecoverLeftovers("/media/usb"))  ... left.putBackAs.isEmpty() ...
+std::vector<Leftover> RecoverLeftovers(const QString& folder);
 
 // Whether something of this name exists (a dangling symbolic link counts).
 bool PathExists(const QString& path);

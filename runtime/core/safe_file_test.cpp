@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -149,8 +151,15 @@ class Replacement : public RewriteFilter {
 };
 
 // What another program writes to the file between its reading and its rewrite stays, whether the
-// file would be replaced or rewritten in place (a second name), with or without a backup.
+// file would be replaced or rewritten in place (a second name), with or without a backup, also
+// where no lease tells of it.
 TEST_F(SafeFileTest, AFileChangedAfterItWasReadIsLeftAsItIs) {
+  // Without leases, as on a network drive: this test's own writes would wait for the lease of the
+  // rewrite that waits for them.
+  UseNoLeases(true);
+  struct Leases {
+    ~Leases() { UseNoLeases(false); }
+  } leases;
   for (const bool inPlace : {false, true}) {
     for (const bool backup : {false, true}) {
       SCOPED_TRACE(std::string(inPlace ? "in place" : "replaced") + (backup ? ", with the backup" : ""));
@@ -177,6 +186,42 @@ TEST_F(SafeFileTest, AFileChangedAfterItWasReadIsLeftAsItIs) {
   }
   EXPECT_EQ(FileStatus::Error(FileStatus::kChangedMeanwhile).Reason(),
             QStringLiteral("読み込んだ後でほかのプログラムが変更しました。"));
+}
+
+// Where the drive's times are too coarse to show a write (here they never move), a write that keeps
+// the file's size is found by its contents: what was read is kept as its digest and compared
+// before the file is replaced or overwritten.
+TEST_F(SafeFileTest, AWriteTheTimesCannotShowIsFoundByTheContents) {
+  UseNoLeases(true);  // the test's own write would wait for the rewrite's lease
+  UseFrozenTimes(true);
+  struct Reset {
+    ~Reset() {
+      UseNoLeases(false);
+      UseFrozenTimes(false);
+    }
+  } reset;
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "in place" : "replaced");
+    for (const QString& name : Entries()) QFile::remove(Path(name));
+    Write("text", "old\n");
+    if (inPlace) {
+      ASSERT_EQ(::link(QFile::encodeName(Path("text")).constData(), QFile::encodeName(Path("second")).constData()), 0);
+    }
+    Replacement filter("new\n");
+    std::optional<PreparedFile> prepared;
+    ASSERT_FALSE(PrepareRewrite(Path("text"), filter, prepared));
+    {
+      QFile file(Path("text"));
+      ASSERT_TRUE(file.open(QIODevice::ReadWrite));  // over the old bytes, the size kept
+      file.write("OLD\n");
+    }
+    EXPECT_EQ(prepared->Replace().status.ErrorNumber(), FileStatus::kChangedMeanwhile);
+    EXPECT_EQ(Read("text"), "OLD\n");
+    EXPECT_EQ(Entries(), inPlace ? (QStringList{"second", "text"}) : QStringList{"text"});
+  }
+  // Unchanged, it is rewritten as ever.
+  EXPECT_TRUE(RewriteFile(Path("text"), "new\n").Ok());
+  EXPECT_EQ(Read("second"), "new\n");
 }
 
 // The safety copy that a rewrite in place left when it was cut short: a later rewrite of the file
@@ -231,6 +276,62 @@ TEST_F(SafeFileTest, TheLongestNamesCanBeRewritten) {
   EXPECT_TRUE(inPlace.Ok()) << inPlace.Reason().toStdString();
   EXPECT_EQ(Read("second"), "newer");
   EXPECT_EQ(Entries(), (QStringList{"second", name}));
+}
+
+// What killed runs left on a drive without hard links (FAT), of any name in the folder: a file
+// half-way through a change of case goes back under its name, also over the empty file that held
+// that name; so do new contents over such an empty file. A leftover whose name holds another file
+// stays, and is listed; what a live run holds is left alone.
+TEST_F(SafeFileTest, LeftoversOfKilledRunsArePutBackOrListed) {
+  struct Left {
+    const char* name;
+    QByteArray bytes;
+    const char* holder;     // what else is there: a file of this name
+    QByteArray holderBytes;
+    bool locked;
+    const char* after;      // the name that holds `bytes` afterwards
+    bool listed;
+    bool putBack;
+  };
+  const Left left[] = {
+      {".F0009.TXT.renaming-8g2CrY", "twenty-two bytes here.", nullptr, {}, false, "F0009.TXT", true, true},
+      {".NOTES.TXT.renaming-Ab12Cd", "notes", "NOTES.TXT", "", false, "NOTES.TXT", true, true},
+      {".SS001.bmp.saving-Xy34Zw", "BM picture", "SS001.bmp", "", false, "SS001.bmp", true, true},
+      {".a.txt.renaming-Qw12Er", "mine", "a.txt", "another", false, ".a.txt.renaming-Qw12Er", true, false},
+      {".b.txt.renaming-Lo56Ck", "in the making", nullptr, {}, true, ".b.txt.renaming-Lo56Ck", false, false},
+      {".SS002.bmp.saving-Lo78Ck", "BM live", "SS002.bmp", "", true, ".SS002.bmp.saving-Lo78Ck", false, false},
+      // The empty file that held the temporary name, the rename killed before it began.
+      {".c.txt.renaming-Em12Pt", "", "c.txt", "text", false, nullptr, false, false},
+      {".SS003.bmp.saving-Ot90Hr", "BM other", "SS003.bmp", "theirs", false, ".SS003.bmp.saving-Ot90Hr", false, false},
+  };
+  std::vector<int> locks;
+  for (const Left& l : left) {
+    Write(l.name, l.bytes);
+    if (l.holder) Write(l.holder, l.holderBytes);
+    if (l.locked) {
+      locks.push_back(::open(QFile::encodeName(Path(l.name)).constData(), O_RDONLY | O_CLOEXEC));
+      ASSERT_EQ(::flock(locks.back(), LOCK_EX), 0);
+    }
+  }
+  const std::vector<Leftover> found = RecoverLeftovers(dir_.path());
+  for (const Left& l : left) {
+    SCOPED_TRACE(l.name);
+    const auto it = std::find_if(found.begin(), found.end(), [&](const Leftover& f) { return f.path == Path(l.name); });
+    EXPECT_EQ(it != found.end(), l.listed);
+    if (it != found.end()) {
+      EXPECT_EQ(it->putBackAs, l.putBack ? Path(l.after) : QString());
+    }
+    if (l.after) {
+      EXPECT_EQ(Read(l.after), l.bytes);
+    } else {
+      EXPECT_FALSE(QFileInfo::exists(Path(l.name)));
+    }
+  }
+  EXPECT_EQ(Read("a.txt"), "another");
+  EXPECT_EQ(Read("c.txt"), "text");
+  EXPECT_EQ(Read("SS003.bmp"), "theirs");
+  for (int fd : locks) ::close(fd);
+  EXPECT_EQ(found.size(), 4u);
 }
 
 TEST_F(SafeFileTest, CreateNewTakesNoExistingName) {

@@ -152,6 +152,29 @@ void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const Q
   std::_Exit(1);
 }
 
+// Qt's table of compose sequences (dead keys, the Compose key) is read, at the first key or focus,
+// for the locale named by LC_ALL, LC_CTYPE or LANG, the first one set. libxkbcommon has no table
+// for a Shift_JIS locale's name (ja_JP.WINDOWS-31J), and then both it and Qt say so on standard
+// error and the keys compose nothing. The table gives Unicode text whatever the code page, so a
+// Shift_JIS user gets the table of the same language in UTF-8, as a UTF-8 session has. Called
+// once the application object exists: the process's own locale was set from the user's before
+// and does not change; only the name Qt reads later does, and no program starts another.
+//   LC_ALL=ja_JP.WINDOWS-31J  ->  LC_ALL=ja_JP.UTF-8 (LC_CTYPE and LANG left as they are)
+void NameUtf8LocaleForCompose() {
+  if (SystemCodePage() == CodePage::Utf8) return;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    QByteArray name = qgetenv(variable);
+    if (name.isEmpty()) continue;
+    // language[_territory][.codeset][@modifier]
+    const qsizetype modifier = name.indexOf('@');
+    const QByteArray tail = modifier < 0 ? QByteArray() : name.mid(modifier);
+    if (modifier >= 0) name.truncate(modifier);
+    if (const qsizetype dot = name.indexOf('.'); dot >= 0) name.truncate(dot);
+    qputenv(variable, name + ".UTF-8" + tail);
+    return;
+  }
+}
+
 }  // namespace
 
 Application::Application(int& argc, char** argv, const ProgramInfo& program) {
@@ -187,6 +210,7 @@ void Application::Start(int& qtArgc, char** qtArgv, const QString& programName,
   // The user's locale and its code page, taken before Qt makes the character type UTF-8.
   TakeUserLocale();
   app_ = std::make_unique<QApplication>(qtArgc, qtArgv);
+  NameUtf8LocaleForCompose();
   qInstallMessageHandler(messages.previous);
   startMessages = nullptr;
   // Chosen now, before any key is pressed: on Wayland the keymap comes a moment after this.

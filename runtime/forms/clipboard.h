@@ -5,7 +5,7 @@
 // asks only which formats are offered and never moves picture data.
 #pragma once
 
-#include "runtime/forms/picture.h"
+#include "runtime/picture/picture.h"
 
 #include <QtGlobal>
 

@@ -2,7 +2,7 @@
 // clipboard, and (the X11 cases, run under scripts/with-xvfb) against xclip on a real X server.
 #include "runtime/forms/clipboard.h"
 
-#include "runtime/forms/picture.h"
+#include "runtime/picture/picture.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -2,6 +2,8 @@
 // QFileDialog, and the scripted ones.
 #include "runtime/forms/dialogs.h"
 
+#include "runtime/platform/platform.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
@@ -93,13 +95,25 @@ class CopyingMessageBox : public QMessageBox {
 // 102 pixels) showed nothing of "Strikel" under openbox. Window managers draw titles in a font of
 // their own, often bold and larger than a window's: room is made for the box's font, bold, a
 // quarter larger, and for four squares of the bar's height (icon, minimize, maximize, close).
-int TitleBarWidth(const QWidget& box, const QString& title) {
+// Where the window manager says before the show how tall its title bar is (the top of the frame
+// it will draw) and that is taller, its font is taken to fill that bar as the estimate fills its
+// own: a 24-point title font made openbox's bar 46 pixels tall and hid the title of a box sized
+// for the estimate's 25. Its label then also keeps about one more square of margin (measured:
+// openbox cut 「連立方程式」 with four squares, showed it whole with five).
+int TitleBarWidth(QWidget& box, const QString& title) {
+  constexpr int kBarPadding = 8;  // the bar's height beyond its font's
   QFont font = box.font();
   font.setBold(true);
   font.setPointSizeF(font.pointSizeF() * 1.25);
+  int bar = QFontMetrics(font).height() + kBarPadding;
+  int squares = 4;
+  if (const int drawn = platform::Current().ExpectedFrame(&box).top(); drawn > bar) {
+    font.setPointSizeF(font.pointSizeF() * (drawn - kBarPadding) / (bar - kBarPadding));
+    bar = drawn;
+    squares = 5;
+  }
   const QFontMetrics metrics(font);
-  const int bar = metrics.height() + 8;
-  return metrics.horizontalAdvance(title) + 4 * bar + 2 * metrics.averageCharWidth();
+  return metrics.horizontalAdvance(title) + squares * bar + 2 * metrics.averageCharWidth();
 }
 
 // Makes a message box at least as wide as its title bar needs; QMessageBox sizes itself from its

@@ -19,6 +19,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMoveEvent>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QWindow>
 
@@ -46,6 +48,16 @@ class FormWindow : public QMainWindow {
   void changeEvent(QEvent* event) override {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange) form_.HandleStateChange();
+  }
+  // Qt learns the frame a window manager put around the window from the move and resize that
+  // framing it brings.
+  void moveEvent(QMoveEvent* event) override {
+    QMainWindow::moveEvent(event);
+    form_.HandleFrameMaybeKnown();
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QMainWindow::resizeEvent(event);
+    form_.HandleFrameMaybeKnown();
   }
   void keyPressEvent(QKeyEvent* event) override { form_.HandleKey(event); }
   void keyReleaseEvent(QKeyEvent* event) override { form_.HandleKey(event); }
@@ -417,6 +429,19 @@ bool Form::HandleClose() {
 }
 
 void Form::HandleClientResize() { RaiseResizeIfChanged(false); }
+
+void Form::HandleFrameMaybeKnown() {
+  if (!shown_ || unloaded_ || frameKnownRaised_ || !frameKnown_) return;
+  const QRect inner = window_->geometry();
+  const QRect outer = window_->frameGeometry();
+  const QMargins drawn(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                       outer.bottom() - inner.bottom());
+  if (drawn.isNull() || drawn == ExpectedFrame()) return;
+  frameKnownRaised_ = true;
+  // After the event that brought the frame: the handler may move the window.
+  QMetaObject::invokeMethod(
+      window_, [this] { if (!unloaded_) RunHandler(frameKnown_); }, Qt::QueuedConnection);
+}
 void Form::HandleStateChange() { RaiseResizeIfChanged(false); }
 
 void Form::RaiseResizeIfChanged(bool force) {

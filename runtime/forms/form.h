@@ -95,6 +95,12 @@ class Form : public DropSite, public ControlHost {
   void OnLoad(Handler handler) { load_ = std::move(handler); }
   void OnResize(Handler handler) { resize_ = std::move(handler); }
   void OnUnload(Handler handler) { unload_ = std::move(handler); }
+  // Raised once, soon after the first show, when the frame the window manager drew around the
+  // window differs from the one known before the show: a manager that announces no frame (twm)
+  // frames the window only as it maps it, so a place worked out from Width and Height before the
+  // show was off by the frame. Not raised where the frame was announced, nor without a frame.
+  //   OnFrameKnown([this] { Move((ScreenWidth() - Width()) / 2, (ScreenHeight() - Height()) / 2); });
+  void OnFrameKnown(Handler handler) { frameKnown_ = std::move(handler); }
   // Keys that reach the window itself. The key code names the physical key (key_codes.h), so
   // Shift never changes it; a key held down repeats KeyDown and raises KeyUp once, when it is let
   // go.
@@ -149,6 +155,7 @@ class Form : public DropSite, public ControlHost {
   // For the runtime's event plumbing.
   void HandleClientResize();
   void HandleStateChange();
+  void HandleFrameMaybeKnown();
   bool HandleClose();
   void HandleKey(QEvent* event);
   // Delivers the KeyUp events held back to tell auto-repeat from real releases (key_releases.h);
@@ -182,6 +189,7 @@ class Form : public DropSite, public ControlHost {
   bool unloaded_ = false;
   bool closing_ = false;
   bool resized_ = false;
+  bool frameKnownRaised_ = false;
   mutable std::optional<QMargins> expectedFrame_;
   QEventLoop* modalLoop_ = nullptr;
   double lastScaleWidth_ = -1;
@@ -193,6 +201,7 @@ class Form : public DropSite, public ControlHost {
   Handler load_;
   Handler resize_;
   Handler unload_;
+  Handler frameKnown_;
   KeyHandler keyDown_;
   KeyHandler keyUp_;
   MouseHandler mouseDown_;

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <future>
 
@@ -73,8 +74,9 @@ TEST_F(LongWorkTest, LongWorkShowsWhatIsDoneInAModalWindowThatOnlyItsEndCloses) 
   const ProgressDelay none(0ms);
   QStringList texts;
   int bar = -1;
-  bool modal = false, buttons = true, survivesEscape = false, cursorDuring = false;
+  bool modal = false, buttons = true, survivesEscape = false, cursorDuring = false, overOwner = false;
   QString title;
+  owner.show();  // the window the progress window belongs to (xdg_toplevel's parent on Wayland)
   WhileTheWorkWaits([&] {
     const QStringList expected = {QStringLiteral("ファイルを処理しています… (3 / 120)"), QStringLiteral("b.txt")};
     (void)QTest::qWaitFor([&] { return ProgressWindowTexts() == expected; }, 10000);
@@ -84,6 +86,7 @@ TEST_F(LongWorkTest, LongWorkShowsWhatIsDoneInAModalWindowThatOnlyItsEndCloses) 
     bar = window->findChild<QProgressBar*>()->value();
     title = window->windowTitle();
     modal = window->isModal() && window->isVisible();
+    overOwner = window->windowHandle() && window->windowHandle()->transientParent() == owner.windowHandle();
     buttons = !window->findChildren<QAbstractButton*>().isEmpty();
     cursorDuring = WaitCursorShown();
     QTest::keyClick(window, Qt::Key_Escape);
@@ -98,6 +101,7 @@ TEST_F(LongWorkTest, LongWorkShowsWhatIsDoneInAModalWindowThatOnlyItsEndCloses) 
   EXPECT_EQ(bar, 1000 * 5 / 240);
   EXPECT_EQ(title, DefaultTitle());
   EXPECT_TRUE(modal);
+  EXPECT_TRUE(overOwner);
   EXPECT_FALSE(buttons) << "the work cannot be cancelled half done";
   EXPECT_TRUE(survivesEscape);
   EXPECT_TRUE(cursorDuring);

@@ -3,7 +3,7 @@
 // JPEG files larger than a tile, with what a tile of the design's size shows of each.
 #pragma once
 
-#include "runtime/forms/picture.h"
+#include "runtime/picture/picture.h"
 
 #include <QBuffer>
 #include <QFile>

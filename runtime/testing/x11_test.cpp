@@ -1,5 +1,6 @@
 // The runtime against a real X server (run under scripts/with-xvfb): real key events with
-// auto-repeat and Shift from xdotool, and a message box's Ctrl+C read back with xclip.
+// auto-repeat and Shift from xdotool, a message box's Ctrl+C read back with xclip, and its width
+// under a large title font.
 #include "runtime/forms/application.h"
 #include "runtime/forms/dialogs.h"
 #include "runtime/forms/form.h"
@@ -8,7 +9,11 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QStandardPaths>
+#include <QImage>
+#include <QScreen>
+#include <QTest>
 #include <QTimer>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +142,60 @@ TEST_F(X11Test, CtrlCInAMessageBoxPutsItsTextOnTheClipboard) {
             MsgResult::Ok);
   EXPECT_EQ(RunTool("xclip", {"-o", "-selection", "clipboard"}),
             MessageCopyText("Kestrode", QStringLiteral("ファイルが無いです！"), {"OK"}));
+}
+
+// How much of a window's title the window manager drew: the pixels of its title bar as light as
+// the title's letters (openbox's default theme draws them white on blue), between the bar's first
+// square (the icon) and its last three (the buttons, whose marks are white too). Zero where the
+// window has no frame yet.
+int TitleInk(QWidget* window) {
+  const QStringList extents =
+      RunTool("xprop", {"-id", QString::number(window->winId()), "_NET_FRAME_EXTENTS"}).section('=', 1).split(',');
+  if (extents.size() != 4) return 0;
+  const int left = extents[0].toInt(), right = extents[1].toInt(), bar = extents[2].toInt();
+  const QRect inner = window->geometry();
+  const QImage shot = QGuiApplication::primaryScreen()
+                          ->grabWindow(0, inner.left() - left, inner.top() - bar, inner.width() + left + right, bar)
+                          .toImage();
+  int ink = 0;
+  for (int y = 0; y < shot.height(); ++y) {
+    for (int x = bar; x < shot.width() - 3 * bar; ++x) ink += qGray(shot.pixel(x, y)) > 235;
+  }
+  return ink;
+}
+
+// Under a window manager whose title bars use a large font (openbox with
+// runtime/testing/openbox_large_title_font.xml: 24 pt), Pelvaro's box 「解けました。」 shows its
+// whole title 「連立方程式」: as much of it as a wide window of that title shows.
+TEST_F(X11Test, AMessageBoxShowsItsWholeTitleUnderALargeTitleFont) {
+  SetDialogs(nullptr);  // the real boxes
+  const QString title = QStringLiteral("連立方程式");
+  QWidget wide;
+  wide.setWindowTitle(title);
+  wide.resize(900, 100);
+  wide.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&wide, 20000));
+  int whole = 0;
+  for (int i = 0; i < 100 && (whole = TitleInk(&wide)) == 0; ++i) Wait(50);
+  const QString bar = RunTool("xprop", {"-id", QString::number(wide.winId()), "_NET_FRAME_EXTENTS"});
+  wide.hide();
+  if (bar.section('=', 1).split(',').value(2).toInt() < 40) GTEST_SKIP() << "needs openbox with a 24 pt title font";
+
+  int shown = -1;
+  QTimer::singleShot(0, [&] {
+    QElapsedTimer clock;
+    clock.start();
+    while (!QApplication::activeModalWidget() && clock.elapsed() < 10000) Wait(50);
+    QWidget* box = QApplication::activeModalWidget();
+    if (!box) return;
+    (void)QTest::qWaitForWindowExposed(box, 10000);
+    // The bar is drawn once the box is framed; its title is the last thing to settle.
+    for (int i = 0; i < 20 && (shown = TitleInk(box)) < whole * 9 / 10; ++i) Wait(50);
+    box->close();
+  });
+  MsgBox(QStringLiteral("解けました。"), MsgButtons::Ok, MsgIcon::None, title);
+  EXPECT_GT(whole, 0);
+  EXPECT_GE(shown, whole * 9 / 10) << "the title drawn whole has " << whole << " light pixels";
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "runtime/forms/controls/control.h"
-#include "runtime/forms/picture.h"
+#include "runtime/picture/picture.h"
 
 #include <QString>
 

@@ -100,7 +100,7 @@ tree_of("Progression", [("初項", "text"), ("数列", "list")])
 tree_of("Strikel", [("次の文字列を含む行を削除する", "text")])
 tree_of("Vornick", [("保存先フォルダー", "tree")])
 tree_of("Slidora", [("タイル 1", "image"), ("タイル 15", "image")],
-        cwd=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fifteen_puzzle", "pictures"))
+        cwd=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fifteen_puzzle", "pictures"))
 
 for failure in failures:
     print("FAIL:", failure, file=sys.stderr)

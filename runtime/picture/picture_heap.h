@@ -1,7 +1,9 @@
-// The most heap a call holds at once, counted through AddressSanitizer's allocator hooks: every
-// malloc, new and realloc of Qt, libpng and libjpeg included. Counts bytes, not time, so the
-// figure is the same at every run. Without AddressSanitizer nothing is counted.
+// The most heap a call holds at once, and what it leaves held when it returns, counted through
+// AddressSanitizer's allocator hooks: every malloc, new and realloc of Qt, libpng and libjpeg
+// included. Counts bytes, not time, so the figures are the same at every run. Without
+// AddressSanitizer nothing is counted.
 //   const std::optional<qint64> bytes = HeapPeakOf([&] { LoadPicture(path); });
+//   const std::optional<HeapUse> use = HeapUseOf([&] { picture = LoadPicture(path); });  // use->kept: the picture
 #pragma once
 
 #include <QtGlobal>
@@ -21,6 +23,11 @@ std::size_t __sanitizer_get_allocated_size(const volatile void* p);
 #endif
 
 namespace rt::testing {
+
+struct HeapUse {
+  qint64 peak = 0;  // the most held at once during the call
+  qint64 kept = 0;  // held when it returned: what the values it made outside it hold
+};
 
 #if defined(__SANITIZE_ADDRESS__)
 
@@ -50,15 +57,20 @@ inline void CountFree(const volatile void* pointer) {
   }
 }
 
-template <typename F>
-std::optional<qint64> HeapPeakOf(F&& call) {
+// Once for the whole run: hooks installed again would count every allocation once more.
+inline bool HooksInstalled() {
   static const bool installed = __sanitizer_install_malloc_and_free_hooks(CountMalloc, CountFree) != 0;
-  if (!installed) return std::nullopt;
+  return installed;
+}
+
+template <typename F>
+std::optional<HeapUse> HeapUseOf(F&& call) {
+  if (!HooksInstalled()) return std::nullopt;
   HeapCount& heap = Heap();
   const qint64 start = heap.current.load();
   heap.peak.store(start);
   call();
-  return heap.peak.load() - start;
+  return HeapUse{heap.peak.load() - start, heap.current.load() - start};
 }
 
 #else
@@ -66,11 +78,18 @@ std::optional<qint64> HeapPeakOf(F&& call) {
 inline constexpr bool kHeapCounted = false;
 
 template <typename F>
-std::optional<qint64> HeapPeakOf(F&& call) {
+std::optional<HeapUse> HeapUseOf(F&& call) {
   call();
   return std::nullopt;
 }
 
 #endif
+
+template <typename F>
+std::optional<qint64> HeapPeakOf(F&& call) {
+  const std::optional<HeapUse> use = HeapUseOf(call);
+  if (!use) return std::nullopt;
+  return use->peak;
+}
 
 }  // namespace rt::testing

@@ -1,12 +1,13 @@
 // The picture units against Qt's whole decode: a picture far larger than a tile keeps only what the
 // tile shows, pixel for pixel, and a damaged one is refused exactly where the whole one is.
-#include "runtime/forms/picture.h"
-#include "runtime/forms/picture_rows.h"
+#include "runtime/picture/picture.h"
+#include "runtime/picture/picture_parts.h"
+#include "runtime/picture/picture_rows.h"
 
 #include "runtime/core/runtime_error.h"
+#include "runtime/picture/picture_heap.h"
+#include "runtime/picture/picture_png.h"
 #include "runtime/testing/picture_files.h"
-#include "runtime/testing/picture_heap.h"
-#include "runtime/testing/picture_png.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -41,10 +43,14 @@ class AllocationLimit {
   int before_;
 };
 
+// What a tile may keep beyond its pixels: the image's own record and its palette.
+constexpr qint64 kTileRecordBytes = 4096;
+
 // A tile of the file at `path` is shown exactly where the whole picture is, with its pixels, and
 // refused as an invalid picture exactly where the whole one is refused. At its peak it holds no
-// more heap than the whole decode did, or than the whole decode would have been allowed (where
-// AddressSanitizer counts it). Gives whether the whole picture was shown.
+// more heap than the whole decode did, or than the whole decode would have been allowed, and it
+// keeps its pixels and nothing of the file's texts (where AddressSanitizer counts it). Gives
+// whether the whole picture was shown.
 bool ExpectTileAsWhole(const QString& path, QSize tile = kTilePixels.size()) {
   std::optional<QImage> whole;
   const std::optional<qint64> wholeHeap = HeapPeakOf([&] {
@@ -55,7 +61,7 @@ bool ExpectTileAsWhole(const QString& path, QSize tile = kTilePixels.size()) {
   });
   std::optional<QImage> part;
   int error = 0;
-  const std::optional<qint64> partHeap = HeapPeakOf([&] {
+  const std::optional<HeapUse> partHeap = HeapUseOf([&] {
     try {
       part = LoadPicturePart(path, tile.width() * 15.0, tile.height() * 15.0).Image();
     } catch (const RuntimeError& e) {
@@ -67,13 +73,17 @@ bool ExpectTileAsWhole(const QString& path, QSize tile = kTilePixels.size()) {
     if (whole) {
       EXPECT_TRUE(*part == whole->copy(QRect(QPoint(0, 0), tile).intersected(whole->rect())));
     }
+    EXPECT_TRUE(part->textKeys().isEmpty()) << part->textKeys().join(u' ').toStdString();
+    if (partHeap) {
+      EXPECT_LE(partHeap->kept, part->sizeInBytes() + kTileRecordBytes) << "for pixels of " << part->sizeInBytes() << " bytes";
+    }
   } else {
     EXPECT_FALSE(whole) << "refused, but the whole picture is shown";
     EXPECT_EQ(error, kErrInvalidPicture);
   }
   if (wholeHeap && partHeap) {
     const qint64 allowed = qint64{QImageReader::allocationLimit()} << 20;
-    EXPECT_LE(*partHeap, std::max(*wholeHeap, allowed)) << "the whole decode took " << *wholeHeap << " bytes";
+    EXPECT_LE(partHeap->peak, std::max(*wholeHeap, allowed)) << "the whole decode took " << *wholeHeap << " bytes";
   }
   return whole.has_value();
 }
@@ -141,6 +151,9 @@ TEST(PictureFiles, BitmapHeadersThatDisagreeWithTheirFileShowWhatTheWholeOneShow
   const QSize large(230, 170);
   const QByteArray palette8 = BmpFile(kind("8-bit palette"), large);
   const QByteArray masks16 = BmpFile(kind("16-bit 5-6-5"), large);
+  // An OS/2 2.x header of 64 bytes with bit fields, the pixels right after it: the whole decoder
+  // reads three masks after it, as after the 40-byte header, from the pixels.
+  const QByteArray os2 = masks16.left(14 + 40) + QByteArray(24, '\0') + masks16.mid(14 + 40 + 12);
   const struct {
     const char* what;
     QByteArray bytes;
@@ -150,6 +163,7 @@ TEST(PictureFiles, BitmapHeadersThatDisagreeWithTheirFileShowWhatTheWholeOneShow
       {"pixels that start inside the palette", with(palette8, 10, 14 + 40 + 512)},
       {"pixels that start at the palette's last entry", with(palette8, 10, 14 + 40 + 1020)},
       {"pixels that start inside the bit masks", with(masks16, 10, 14 + 40 + 4)},
+      {"an OS/2 2.x header with bit fields and no room for them", with(with(with(os2, 2, os2.size()), 10, 14 + 64), 14, 64)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -237,6 +251,41 @@ TEST(PictureFiles, SmallFilesClaimingHugePicturesCostATileNoMoreThanTheWholeDeco
     SCOPED_TRACE(bytes.left(4).toHex().toStdString());
     EXPECT_LT(bytes.size(), 3000);
     EXPECT_FALSE(ExpectTileAsWhole(Written(folder, QStringLiteral("huge.bmp"), bytes)));
+  }
+}
+
+// A picture's texts (PNG text chunks, JPEG comments) stay with the file: fifteen tiles of a small
+// PNG with a text of many megabytes must not hold that text fifteen times over. Texts before the
+// image data that a part of the file keeps, so many there that the whole decoder reads the file,
+// after the image data, compressed, and in a picture no larger than a tile.
+TEST(PictureFiles, TilesKeepTheirPixelsAndNoneOfThePicturesTexts) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QByteArray text = QByteArray("Comment") + '\0' + QByteArray(1 << 20, 'x');
+  const QByteArray head = kPngStart + PngHeader(300, 260);
+  const QByteArray data = PngChunk("IDAT", Deflated(PngRows(300, 260)));
+  const QByteArray end = PngChunk("IEND", {});
+  QByteArray manyTexts;
+  for (char i = '0'; i <= '9'; ++i) manyTexts += PngChunk("tEXt", i + text);
+  QImage small = Patterned({60, 50}, QImage::Format_RGB32);
+  small.setText(QStringLiteral("Comment"), QString(1 << 20, u'x'));
+  QImage large = Patterned({300, 260}, QImage::Format_RGB32);
+  for (int i = 0; i < 20; ++i) large.setText(QStringLiteral("Comment%1").arg(i), QString(60000, u'x'));
+  const struct {
+    const char* what;
+    QByteArray bytes;
+  } cases[] = {
+      {"PNG, a text of 1 MB before the image data", head + PngChunk("tEXt", text) + data + end},
+      {"PNG, 10 MB of texts before the image data", head + manyTexts + data + end},
+      {"PNG, a compressed text after the image data", head + data + PngChunk("zTXt", "Comment" + QByteArray(2, '\0') + Deflated(text.mid(8))) + end},
+      {"PNG smaller than a tile", EncodedAs(small, "png")},
+      {"JPEG, comments", EncodedAs(large, "jpeg")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = Written(folder, QStringLiteral("picture.bmp"), c.bytes);
+    EXPECT_FALSE(LoadPicture(path).Image().textKeys().isEmpty());
+    EXPECT_TRUE(ExpectTileAsWhole(path));
   }
 }
 
@@ -372,6 +421,35 @@ TEST(PictureFiles, ManyFilesAtOnceGiveWhatEachGivesAlone) {
     EXPECT_TRUE(togetherImage == aloneImage);
   }
   EXPECT_TRUE(LoadPictureParts({}, kTileTwips, kTileTwips).empty());
+}
+
+// However many processors read files side by side, only four at once take the memory of a whole
+// decode: bitmaps that are run-length coded (decoded whole) and PNGs with megabytes of texts
+// (which libpng holds as it reads them), sixteen of each.
+TEST(PictureFiles, ManyFilesAtOnceHoldAtMostFourWholeDecodes) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const BmpKind rle{"8-bit run-length coded", 8, kRle8, 40, 256, false, [](int x, int y) { return (x + y) % 256; }};
+  const QByteArray texts = PngChunk("tEXt", QByteArray("Comment") + '\0' + QByteArray(4 << 20, 'x'));
+  const struct {
+    const char* what;
+    QByteArray bytes;
+  } cases[] = {
+      {"run-length coded bitmaps", BmpFile(rle, {250, 8000})},
+      {"PNGs with texts", kPngStart + PngHeader(300, 260) + texts + PngChunk("IDAT", Deflated(PngRows(300, 260))) + PngChunk("IEND", {})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QStringList paths;
+    for (int i = 1; i <= 16; ++i) paths << Written(folder, QStringLiteral("%1.bmp").arg(i), c.bytes);
+    const std::optional<qint64> one = HeapPeakOf([&] { LoadPicturePart(paths[0], kTileTwips, kTileTwips); });
+    std::vector<LoadedPicture> loaded;
+    const std::optional<qint64> all = HeapPeakOf([&] { loaded = LoadPictureParts(paths, kTileTwips, kTileTwips); });
+    for (const LoadedPicture& l : loaded) EXPECT_FALSE(l.Get().IsEmpty());
+    if (one && all) {
+      EXPECT_LE(*all, 4 * *one + (1 << 20)) << "one file took " << *one << " bytes";
+    }
+  }
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // by row, and a pixel depends on no pixel below it or to its right (a PNG filter looks only at the
 // pixels left of it and above), so a file with the same headers, a smaller size and only those
 // pixels' data decodes to exactly those pixels.
-#include "runtime/forms/picture_rows.h"
+#include "runtime/picture/picture_rows.h"
 
 #include <QIODevice>
 
@@ -154,7 +154,8 @@ bool ReadPngRows(png_structp png, png_infop info, png_infop endInfo, PngReading&
                        : nullptr;
       // An interlaced row gathers its pixels over the passes, each pass writing only its own.
       if (kept != nullptr) std::memcpy(reading.row.data(), kept, static_cast<std::size_t>(reading.keptBytes));
-      png_read_row(png, reading.row.data(), nullptr);
+      // The rows below the part are only checked: libpng copies out none of them.
+      png_read_row(png, kept != nullptr ? reading.row.data() : nullptr, nullptr);
       if (kept != nullptr) std::memcpy(kept, reading.row.data(), static_cast<std::size_t>(reading.keptBytes));
     }
   }
@@ -250,7 +251,9 @@ PicturePart BmpPart(QIODevice& file, QSize shown) {
   // offset; where that offset lies inside them, the copy below would cut them short, so such a
   // file is left to the whole decoder.
   std::uint64_t tablesEnd = 14 + std::uint64_t{infoSize};
-  if (infoSize == 40 && compression == 3) tablesEnd += 12;  // the three masks after the header
+  // The three masks after the header: the whole decoder reads them after the 40-byte header and
+  // after OS/2 2.x's of 64 bytes; the newer headers hold them.
+  if ((infoSize == 40 || infoSize == 64) && compression == 3) tablesEnd += 12;
   if (bits <= 8) {
     const std::uint64_t used = infoSize == 12 ? 0 : LittleEndian(front, 46, 4);
     tablesEnd += (used != 0 ? used : std::uint64_t{1} << bits) * (infoSize == 12 ? 3 : 4);
@@ -291,6 +294,24 @@ PicturePart BmpPart(QIODevice& file, QSize shown) {
 }
 
 }  // namespace
+
+qint64 PngBytesBesideImageData(QIODevice& file) {
+  const qint64 start = file.pos();
+  if (file.isSequential() || file.peek(8) != kPngSignature) return 0;
+  qint64 bytes = 0;
+  for (qint64 at = start + 8; at + 8 <= file.size();) {
+    if (!file.seek(at)) break;
+    const QByteArray head = file.read(8);
+    if (head.size() != 8) break;
+    const qint64 length = static_cast<qint64>(static_cast<unsigned char>(head[0])) << 24 |
+                          static_cast<unsigned char>(head[1]) << 16 | static_cast<unsigned char>(head[2]) << 8 |
+                          static_cast<unsigned char>(head[3]);
+    if (head.mid(4, 4) != "IDAT") bytes += length;
+    at += 12 + length;
+  }
+  file.seek(start);
+  return bytes;
+}
 
 PicturePart PartOfPicture(QIODevice& file, QSize shown) {
   if (file.isSequential() || shown.isEmpty()) return {};

@@ -6,7 +6,7 @@
 //   picture_fuzz --check FILE...                       what each tile and the whole decode make
 // Test builds build it (and CTest runs a fixed series); others on request: cmake --build build --target picture_fuzz
 #include "runtime/core/runtime_error.h"
-#include "runtime/forms/picture.h"
+#include "runtime/picture/picture_parts.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -20,6 +20,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -162,6 +163,10 @@ QByteArray FromChunks(const std::vector<PngChunk>& chunks) {
   return out;
 }
 
+// The seeds' image data inflates to about 100 KB; a mutant's may claim far more, and what it
+// gives beyond this is not needed to mutate it.
+constexpr qsizetype kMaxInflated = 16 << 20;
+
 QByteArray Inflated(const QByteArray& packed) {
   QByteArray out;
   z_stream z{};
@@ -170,7 +175,7 @@ QByteArray Inflated(const QByteArray& packed) {
   z.avail_in = static_cast<uInt>(packed.size());
   char buffer[65536];
   int status = Z_OK;
-  while (status == Z_OK) {
+  while (status == Z_OK && out.size() < kMaxInflated) {
     z.next_out = reinterpret_cast<Bytef*>(buffer);
     z.avail_out = sizeof buffer;
     status = inflate(&z, Z_NO_FLUSH);
@@ -213,7 +218,9 @@ QByteArray WithImageData(const QByteArray& png, Random& random) {
   const int channels[] = {1, 0, 3, 1, 2, 0, 4};
   const int colourType = static_cast<unsigned char>(header[9]);
   const int bits = colourType <= 6 ? channels[colourType] * static_cast<unsigned char>(header[8]) : 8;
-  const qsizetype rowBytes = 1 + (static_cast<qsizetype>(width) * bits + 7) / 8;
+  // A width set anew earlier (WithSize: up to 2^32 - 1) claims rows of gigabytes; the rows
+  // mutated here are at most the data there is, so that every mutant stays about the seed's size.
+  const qsizetype rowBytes = std::min<qsizetype>(1 + (static_cast<qsizetype>(width) * bits + 7) / 8, raw.size());
   const qsizetype rows = rowBytes > 1 ? raw.size() / rowBytes : 0;
   // Mostly below the tiles, where only reading on finds the fault.
   const qsizetype row = rows > 0 ? rows - 1 - static_cast<qsizetype>(random() % std::min<qsizetype>(rows, 8)) : 0;

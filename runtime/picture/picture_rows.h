@@ -29,4 +29,10 @@ struct PicturePart {
 //   PartOfPicture(file_of_a_5700_x_5700_png, {104, 104})  // a PNG of 104 x 104 pixels
 PicturePart PartOfPicture(QIODevice& file, QSize shown);
 
+// The bytes of a PNG file's chunks other than its image data (texts, colour profiles, ...), read
+// from its current position by their lengths alone: what reading it with libpng holds besides a
+// few rows. 0 for a file that is not a PNG.
+//   PngBytesBesideImageData(file_of_a_png_with_a_text_of_60_mb)  // 62914560 and a few more
+qint64 PngBytesBesideImageData(QIODevice& file);
+
 }  // namespace rt
