@@ -33,9 +33,10 @@
 # no, PLATFORM (in a Wayland session) wayland or xwayland.
 # A program's screenshot recipe is FOLDER/screenshot.sh (scripts/screenshots).
 #
-# add_suite_test(NAME x_test SOURCES x_test.cpp LIBS x [WINDOW] [LABELS e2e ...])
+# add_suite_test(NAME x_test SOURCES x_test.cpp LIBS x [WINDOW] [SERIAL] [LABELS e2e ...])
 #   one GoogleTest executable registered with CTest; WINDOW links the headless window test
-#   main (offscreen platform, scripted dialogs).
+#   main (offscreen platform, scripted dialogs); SERIAL runs each of its tests alone (real windows
+#   on a shared display).
 #
 # add_suite_tool(NAME x_tool SOURCES x_tool.cpp [LIBS x ...] [EXCLUDE_FROM_ALL])
 #   a helper program of the tests, the benchmarks or the developers, built to build/bin/<NAME> with
@@ -49,6 +50,12 @@
 #
 # add_suite_wayland_e2e(NAME x_wayland COMMAND script-or-program args... [TIMEOUT seconds])
 #   the same in a private Wayland session with XWayland (scripts/with-wayland), labelled wayland.
+#
+# SUITE_LOGIC_ONLY (Windows, for now): the programs and the libraries over the form engine (those
+# that link rt or another such library) are defined but left out of the build, and the window
+# tests are not added; the logic libraries and their tests build as everywhere.
+
+set(SUITE_LINUX_ONLY_TESTS vornick_logic_test nadelix_logic_test)
 
 function(suite_warnings target)
   # Designs are written with designated initializers that leave the defaults out on purpose.
@@ -60,9 +67,29 @@ function(suite_warnings target)
   endif()
 endfunction()
 
+# Whether `libs` name the form engine or a library over it (SUITE_LOGIC_ONLY).
+function(suite_needs_windows out)
+  get_property(window_libraries GLOBAL PROPERTY SUITE_WINDOW_LIBRARIES)
+  set(${out} FALSE PARENT_SCOPE)
+  foreach(lib ${ARGN})
+    if(lib STREQUAL "rt" OR lib IN_LIST window_libraries)
+      set(${out} TRUE PARENT_SCOPE)
+    endif()
+  endforeach()
+endfunction()
+
 function(add_suite_library)
   cmake_parse_arguments(L "" "NAME" "SOURCES;LIBS" ${ARGN})
-  add_library(${L_NAME} STATIC ${L_SOURCES})
+  set(exclude "")
+  if(SUITE_LOGIC_ONLY)
+    suite_needs_windows(windows ${L_LIBS})
+    if(windows)
+      # Defined, so that the folder's other lines about it (qt_add_resources) hold, but not built.
+      set_property(GLOBAL APPEND PROPERTY SUITE_WINDOW_LIBRARIES ${L_NAME})
+      set(exclude EXCLUDE_FROM_ALL)
+    endif()
+  endif()
+  add_library(${L_NAME} STATIC ${exclude} ${L_SOURCES})
   # Only the top of the tree: every include names its folder ("runtime/form.h").
   target_include_directories(${L_NAME} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${L_NAME} PUBLIC ${L_LIBS})
@@ -75,6 +102,12 @@ file(WRITE ${SUITE_PROGRAMS_FILE} "")
 function(add_utility)
   cmake_parse_arguments(U "SAVES_BESIDE_ITSELF;XWAYLAND" "NAME;DESKTOP;ICON;SUMMARY_JA;SUMMARY_EN;FIRST_WINDOW;FIRST_TITLE;START_IN"
                         "SOURCES;LIBS" ${ARGN})
+  if(SUITE_LOGIC_ONLY)
+    # A program is its windows: defined, so that the folder's other lines about it hold, but
+    # neither built, installed nor listed.
+    add_executable(${U_NAME} EXCLUDE_FROM_ALL ${U_SOURCES})
+    return()
+  endif()
   add_executable(${U_NAME} ${U_SOURCES})
   target_link_libraries(${U_NAME} PRIVATE ${U_LIBS})
   # rt::ThisProgram() in main.cpp: the name and descriptions that --help prints.
@@ -140,10 +173,22 @@ function(add_utility)
 endfunction()
 
 function(add_suite_test)
-  if(NOT SUITE_TESTS)
+  if(NOT SUITE_TESTS AND NOT SUITE_LOGIC_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "WINDOW" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "WINDOW;SERIAL" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(SUITE_LOGIC_ONLY)
+    suite_needs_windows(windows ${T_LIBS})
+    if(T_WINDOW OR windows)
+      return()
+    endif()
+  endif()
+  # Logic tests whose files are Linux's through and through (mounts, strace, modes, inodes): left
+  # out of a Windows build until they have Windows cases of their own.
+  if(WIN32 AND T_NAME IN_LIST SUITE_LINUX_ONLY_TESTS)
+    message(STATUS "${T_NAME}: Linux's own for now (${T_NAME} in SUITE_LINUX_ONLY_TESTS), not built for Windows")
+    return()
+  endif()
   add_executable(${T_NAME} ${T_SOURCES})
   suite_warnings(${T_NAME})
   # An empty ENVIRONMENT value would vanish from the list and take LABELS as its value.
@@ -154,6 +199,9 @@ function(add_suite_test)
     list(APPEND T_LABELS window)
   else()
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  endif()
+  if(T_SERIAL)
+    list(APPEND properties RUN_SERIAL TRUE)
   endif()
   if(T_LABELS)
     list(APPEND properties LABELS "${T_LABELS}")

@@ -17,6 +17,21 @@ using rt::CodePage;
 
 namespace {
 
+#ifdef _WIN32
+// Windows' C library has no memmem: the first byte found by memchr, then the rest compared.
+const void* memmem(const void* haystack, std::size_t length, const void* needle, std::size_t size) {
+  const auto* p = static_cast<const char*>(haystack);
+  const auto* n = static_cast<const char*>(needle);
+  if (size == 0) return p;
+  for (const char* end = p + length; static_cast<std::size_t>(end - p) >= size; ++p) {
+    p = static_cast<const char*>(std::memchr(p, n[0], static_cast<std::size_t>(end - p) - size + 1));
+    if (!p) return nullptr;
+    if (std::memcmp(p, n, size) == 0) return p;
+  }
+  return nullptr;
+}
+#endif
+
 #if defined(__x86_64__)
 // The first occurrence of the `size` >= 2 bytes of `needle` in [from, end), or end: the needle's
 // first and last bytes are compared at 32 places at once, and only where both agree the rest

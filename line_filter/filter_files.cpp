@@ -4,8 +4,14 @@
 
 #include <QFile>
 
+#ifdef _WIN32
+#include "runtime/core/path_windows.h"
+
+#include <QDir>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 #include <cerrno>
 #include <cstdlib>
 #include <new>
@@ -17,7 +23,13 @@ namespace {
 
 using rt::FileStatus;
 
+#ifdef _WIN32
+// A path in a message: Windows writes its separators as backslashes.
+QString Shown(const QString& path) { return QDir::toNativeSeparators(path); }
+#else
 QByteArray Native(const QString& path) { return QFile::encodeName(path); }
+const QString& Shown(const QString& path) { return path; }
+#endif
 
 Failure TextFailure(TextProblem problem) {
   switch (problem) {
@@ -60,6 +72,24 @@ class OneFile {
         failure_{path, Failure::CannotRead, {}, {}} {}
 
   std::optional<FileFailure> Run() {
+#ifdef _WIN32
+    // The file a link or junction names is the one to filter, by the system's own path to it, and
+    // its backup goes beside it. A file with the read-only attribute is one not to change.
+    const rt::FileFacts facts = rt::FileFactsOf(failure_.path);
+    if (facts.error) return Fail(Failure::CannotRead, FileStatus::Error(facts.error));
+    if (facts.folder) return Fail(Failure::CannotRead, FileStatus::Error(EISDIR));
+    if (!facts.disk) return Fail(Failure::CannotRead, FileStatus::Error(FileStatus::kNotRegularFile));
+    target_ = facts.finalPath.toUtf8();
+    const struct {
+      qint64 st_size;
+    } st{facts.size};  // what the rest takes from stat on Linux
+    read_(0, st.st_size);
+    if (facts.readOnly) return Fail(Failure::CannotWrite, FileStatus::Error(EACCES));
+    if (keepBackup_) {
+      failure_.backupPath = facts.finalPath + QStringLiteral(".bak");
+      if (rt::PathExists(failure_.backupPath)) return Fail(Failure::BackupExists);
+    }
+#else
     // The file a symbolic link names is the one to filter, and its backup goes beside it.
     char* resolved = ::realpath(Native(failure_.path).constData(), nullptr);
     if (!resolved) return Fail(Failure::CannotRead, FileStatus::Error(errno));
@@ -77,13 +107,13 @@ class OneFile {
       failure_.backupPath = QFile::decodeName(backup_);
       if (rt::PathExists(failure_.backupPath)) return Fail(Failure::BackupExists);
     }
+#endif
 
     try {
       StreamFilter filter(options_, codePage_);
       CountingFilter counted(filter, st.st_size, read_);
       std::optional<rt::PreparedFile> prepared;
-      if (const std::optional<rt::RewriteFailure> failed =
-              rt::PrepareRewrite(QFile::decodeName(target_), counted, prepared)) {
+      if (const std::optional<rt::RewriteFailure> failed = rt::PrepareRewrite(Target(), counted, prepared)) {
         switch (failed->step) {
           case rt::RewriteStep::Read: return Fail(Failure::CannotRead, failed->status);
           case rt::RewriteStep::Write:
@@ -117,6 +147,13 @@ class OneFile {
     }
   }
 
+  // The file after every link.
+#ifdef _WIN32
+  QString Target() const { return QString::fromUtf8(target_); }
+#else
+  QString Target() const { return QFile::decodeName(target_); }
+#endif
+
   // After a run that succeeded: the safety copy that could not be removed, or empty.
   const QString& LeftCopy() const { return leftCopy_; }
 
@@ -146,7 +183,7 @@ QString Reason(const FileFailure& f, rt::CodePage codePage) {
     case Failure::CannotRead: return QStringLiteral("読み込めません：") + f.status.Reason();
     case Failure::CannotWrite: {
       QString reason = QStringLiteral("書き込めません：") + f.status.Reason();
-      if (f.onlyInBackup) reason += QStringLiteral("元の内容は %1 にあります。").arg(f.backupPath);
+      if (f.onlyInBackup) reason += QStringLiteral("元の内容は %1 にあります。").arg(Shown(f.backupPath));
       return reason;
     }
     case Failure::InvalidText:
@@ -161,7 +198,7 @@ QString Reason(const FileFailure& f, rt::CodePage codePage) {
       return QStringLiteral("改行コードが違います。このファイルの改行は %1 で、選んだ改行コードは一つもありません。")
           .arg(f.found);
     case Failure::TooLarge: return QStringLiteral("大きすぎて読み込めません。");
-    case Failure::BackupExists: return QStringLiteral("バックアップ %1 が既にあります。").arg(f.backupPath);
+    case Failure::BackupExists: return QStringLiteral("バックアップ %1 が既にあります。").arg(Shown(f.backupPath));
     case Failure::CannotBackUp: return QStringLiteral("バックアップを作れません：") + f.status.Reason();
     case Failure::ChangedMeanwhile:
       return QStringLiteral(
@@ -170,7 +207,7 @@ QString Reason(const FileFailure& f, rt::CodePage codePage) {
       return QStringLiteral("ほかのプログラムが書き込み中です。その書き込みを消さないよう、そのままにしました。");
     case Failure::Unfinished:
       return QStringLiteral("前回の書き換えが途中で終わっています。書き換える前の内容は %1 にあります。")
-          .arg(f.backupPath);
+          .arg(Shown(f.backupPath));
   }
   return {};
 }
@@ -183,7 +220,9 @@ QString LeftCopiesText(const RunReport& report) {
                  QStringLiteral(
                      "次のファイルは処理しましたが、書き換える前の内容のコピーを削除できませんでした。"
                      "次にそのファイルを処理するときに削除します。");
-  for (const LeftCopy& left : report.leftCopies) text += crlf + left.path + crlf + QStringLiteral("　") + left.copy;
+  for (const LeftCopy& left : report.leftCopies) {
+    text += crlf + Shown(left.path) + crlf + QStringLiteral("　") + Shown(left.copy);
+  }
   return text;
 }
 
@@ -220,7 +259,7 @@ QString ReportText(const RunReport& report, rt::CodePage codePage) {
     allUnchanged = allUnchanged && !f.onlyInBackup;
     // A file now found only under its backup's name is always named.
     if (listed >= kListedFailures && !f.onlyInBackup) continue;
-    text += crlf + f.path + crlf + QStringLiteral("　") + Reason(f, codePage);
+    text += crlf + Shown(f.path) + crlf + QStringLiteral("　") + Reason(f, codePage);
     ++listed;
   }
   const int unlisted = static_cast<int>(report.failures.size()) - listed;

@@ -29,6 +29,19 @@ namespace strikel {
 
 using rt::CodePage;
 
+#ifdef _WIN32
+namespace {
+// Windows' C library has no memrchr: the last `c` in the `n` bytes at `s`.
+const void* memrchr(const void* s, int c, std::size_t n) {
+  const auto* p = static_cast<const unsigned char*>(s) + n;
+  while (n-- > 0) {
+    if (*--p == static_cast<unsigned char>(c)) return p;
+  }
+  return nullptr;
+}
+}  // namespace
+#endif
+
 namespace {
 
 // ---------------------------------------------------------------------------------------------

@@ -8,11 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 #include <chrono>
 #include <functional>
 #include <future>
@@ -55,10 +59,36 @@ TEST_F(MidiFileTest, ReadsUpToFourteenBytesOfARegularFile) {
     EXPECT_EQ(read.status, Status::Ok);
     EXPECT_EQ(read.bytes, c.expected);
   }
+#ifndef _WIN32  // a symbolic link on Windows takes a privilege most users lack
   // Through a symbolic link, the file it points to.
   ASSERT_EQ(::symlink(PathOf("song.mid").constData(), PathOf("link.mid").constData()), 0);
   EXPECT_EQ(ReadHeaderBytes(PathOf("link.mid")).bytes, header);
+#endif
 }
+
+#ifdef _WIN32
+TEST_F(MidiFileTest, AReadOnlyFileCanBeRead) {
+  const QByteArray path = Write("readonly.mid", "MThd");
+  ASSERT_TRUE(SetFileAttributesA(path.constData(), FILE_ATTRIBUTE_READONLY));
+  const HeaderRead read = ReadHeaderBytes(path);
+  SetFileAttributesA(path.constData(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(read.status, Status::Ok);
+  EXPECT_EQ(read.bytes, "MThd");
+}
+
+// Windows opens a device by its name in any folder; none is opened.
+TEST_F(MidiFileTest, WhatIsNoFileOnADriveCannotBeOpened) {
+  ASSERT_TRUE(QDir(dir.path()).mkdir("folder.mid"));
+  const QByteArray cases[] = {PathOf("missing.mid"), PathOf("folder.mid"), "NUL", "CON",
+                              PathOf("COM1.mid"),    "\\\\.\\NUL",         "",    "\"" + PathOf("missing.mid") + "\""};
+  for (const QByteArray& path : cases) {
+    SCOPED_TRACE(path.toStdString());
+    const HeaderRead read = ReadHeaderBytes(path);
+    EXPECT_EQ(read.status, Status::CannotOpen);
+    EXPECT_TRUE(read.bytes.isEmpty());
+  }
+}
+#else
 
 // Runs `check` in a child process as an ordinary user: the user running the test, or nobody when
 // that is root, whom permissions do not stop. Gives kPassed, kFailed, or kNoOrdinaryUser when root
@@ -134,6 +164,7 @@ TEST_F(MidiFileTest, AFailedReadIsToldApartFromAFailedOpen) {
   if (::access("/proc/self/mem", R_OK) != 0) GTEST_SKIP() << "/proc/self/mem is not readable here";
   EXPECT_EQ(ReadHeaderBytes("/proc/self/mem").status, Status::ReadFailed);
 }
+#endif
 
 }  // namespace
 }  // namespace kestrode

@@ -1,11 +1,20 @@
-// The system code page: strict conversion through glibc's iconv, with fast paths for UTF-8 and,
-// by tables made from iconv's own mapping, for decoding and checking CP932.
+// The system code page: strict conversion through glibc's iconv (on Windows through the system's
+// own conversion calls), with fast paths for UTF-8 and, by tables made from that conversion, for
+// decoding and checking CP932.
 #include "runtime/core/codepage.h"
 
 #include "runtime/core/utf8_check.h"
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <iconv.h>
 #include <langinfo.h>
+#endif
 
 #include <clocale>
 
@@ -41,6 +50,80 @@ const char* IconvName(CodePage codePage) { return codePage == CodePage::Cp932 ? 
 // QString's storage order, so iconv's output can be taken as it is.
 constexpr const char* kUtf16 = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? "UTF-16LE" : "UTF-16BE";
 
+#ifdef _WIN32
+// Windows' own CP932 conversion, as strict as glibc's iconv: one character at a time, so that the
+// first sequence that is no character stops it at its start. MultiByteToWideChar with
+// MB_ERR_INVALID_CHARS refuses a lead byte without its second byte and an unassigned pair;
+// WideCharToMultiByte with WC_NO_BEST_FIT_CHARS writes the default character for one the code page
+// lacks instead of a look-alike, and says so. Windows' table also gives the single bytes 80, A0
+// and FD to FF characters (U+0080 and private-use ones) that CP932 does not assign; they are
+// refused both ways, as on Linux, so that a file reads the same on either system.
+class Converter {
+ public:
+  // Only CP932 to and from UTF-16, the conversions this file asks for.
+  Converter(const char* to, const char* from)
+      : decode_(std::strcmp(to, kUtf16) == 0),
+        ok_(std::strcmp(decode_ ? from : to, "CP932") == 0 && std::strcmp(decode_ ? to : from, kUtf16) == 0) {}
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  bool Ok() const { return ok_; }
+  const Converter* Get() const { return this; }
+
+  // As iconv: converts all it can; returns false at an invalid or cut-short sequence, with `in`
+  // left at its start.
+  bool Convert(const char*& in, size_t& inLeft, char*& out, size_t& outLeft) const {
+    while (inLeft > 0) {
+      const size_t used = decode_ ? DecodeNext(in, inLeft, out, outLeft) : EncodeNext(in, inLeft, out, outLeft);
+      if (used == 0) return false;
+      in += used;
+      inLeft -= used;
+    }
+    return true;
+  }
+
+ private:
+  static constexpr UINT kCodePage = 932;
+  // A single byte that is a character: ASCII, or the half-width katakana A1 to DF.
+  static bool IsSingleCharacter(unsigned char b) { return b < 0x80 || (b >= 0xA1 && b <= 0xDF); }
+
+  // Decodes the character at `in`; the bytes it took, or 0.
+  static size_t DecodeNext(const char* in, size_t inLeft, char*& out, size_t& outLeft) {
+    const auto b = static_cast<unsigned char>(in[0]);
+    const size_t width = IsCp932LeadByte(b) ? 2 : 1;
+    if (width > inLeft || (width == 1 && !IsSingleCharacter(b)) || outLeft < 2) return 0;
+    wchar_t unit[2];
+    if (MultiByteToWideChar(kCodePage, MB_ERR_INVALID_CHARS, in, static_cast<int>(width), unit, 2) != 1) return 0;
+    std::memcpy(out, unit, 2);
+    out += 2;
+    outLeft -= 2;
+    return width;
+  }
+  // Encodes the character (one unit or a surrogate pair) at `in`; the bytes it took, or 0.
+  static size_t EncodeNext(const char* in, size_t inLeft, char*& out, size_t& outLeft) {
+    if (inLeft < 2) return 0;
+    wchar_t units[2];
+    std::memcpy(&units[0], in, 2);
+    int count = 1;
+    if (units[0] >= 0xD800 && units[0] <= 0xDBFF && inLeft >= 4) {
+      std::memcpy(&units[1], in + 2, 2);
+      count = 2;
+    }
+    char bytes[8];
+    BOOL usedDefault = FALSE;
+    const int n =
+        WideCharToMultiByte(kCodePage, WC_NO_BEST_FIT_CHARS, units, count, bytes, sizeof bytes, nullptr, &usedDefault);
+    if (n <= 0 || usedDefault || static_cast<size_t>(n) > outLeft) return 0;
+    if (n == 1 && !IsSingleCharacter(static_cast<unsigned char>(bytes[0]))) return 0;
+    std::memcpy(out, bytes, static_cast<size_t>(n));
+    out += n;
+    outLeft -= static_cast<size_t>(n);
+    return static_cast<size_t>(count) * 2;
+  }
+
+  bool decode_;
+  bool ok_;
+};
+#else
 // One iconv conversion descriptor for the length of a call.
 class Converter {
  public:
@@ -65,6 +148,7 @@ class Converter {
  private:
   iconv_t cd_;
 };
+#endif
 
 // CP932 as iconv maps it, one look-up a byte. Made once, the first time it is needed, by asking
 // iconv for every byte and every pair of bytes, so that it agrees with iconv by construction
@@ -124,6 +208,24 @@ class Cp932Tables {
   }
 
  private:
+#ifdef _WIN32
+  // As below, through the Windows conversion.
+  static std::optional<char16_t> DecodeOne(const Converter* cd, const char* bytes, size_t size) {
+    char16_t units[4];
+    char* out = reinterpret_cast<char*>(units);
+    size_t inLeft = size, outLeft = sizeof units;
+    if (!cd->Convert(bytes, inLeft, out, outLeft) || sizeof units - outLeft != 2) return std::nullopt;
+    return units[0];
+  }
+  static bool EncodesBack(const Converter* cd, char16_t unit, const char* bytes, size_t size) {
+    const char* in = reinterpret_cast<const char*>(&unit);
+    char again[8];
+    char* out = again;
+    size_t inLeft = 2, outLeft = sizeof again;
+    if (!cd->Convert(in, inLeft, out, outLeft)) return false;
+    return sizeof again - outLeft == size && std::memcmp(again, bytes, size) == 0;
+  }
+#else
   // The one 16-bit unit that iconv decodes `bytes` into, consuming all of them.
   static std::optional<char16_t> DecodeOne(iconv_t cd, const char* bytes, size_t size) {
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -144,6 +246,7 @@ class Cp932Tables {
     if (iconv(cd, &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1) || inLeft != 0) return false;
     return sizeof again - outLeft == size && std::memcmp(again, bytes, size) == 0;
   }
+#endif
 
   bool Build() {
     std::memset(badPairs_, 1, sizeof badPairs_);
@@ -287,6 +390,24 @@ std::optional<CodePage>& TakenCodePage() {
 }
 }  // namespace
 
+#ifdef _WIN32
+namespace {
+// Windows' ANSI code page, the one its programs read and write text in: 932 on a Japanese Windows.
+// Any other (1252 on a Western Windows, 65001 where the user has chosen UTF-8) is taken as UTF-8,
+// as a Linux locale of another character set is: the programs know CP932 and UTF-8 alone.
+CodePage AnsiCodePage() { return GetACP() == 932 ? CodePage::Cp932 : CodePage::Utf8; }
+}  // namespace
+
+CodePage SystemCodePage() {
+  if (const std::optional<CodePage>& taken = TakenCodePage()) return *taken;
+  return AnsiCodePage();
+}
+
+void TakeUserLocale() {
+  std::setlocale(LC_ALL, "");
+  TakenCodePage() = AnsiCodePage();
+}
+#else
 CodePage SystemCodePage() {
   if (const std::optional<CodePage>& taken = TakenCodePage()) return *taken;
   return CodePageFromCharset(nl_langinfo(CODESET));
@@ -296,6 +417,7 @@ void TakeUserLocale() {
   std::setlocale(LC_ALL, "");
   TakenCodePage() = CodePageFromCharset(nl_langinfo(CODESET));
 }
+#endif
 
 std::optional<QString> DecodeStrict(QByteArrayView bytes, CodePage codePage) {
   if (codePage == CodePage::Utf8) {

@@ -4,6 +4,8 @@
 // UTF-8 on today's desktops (and in the bare C or POSIX locale); CP932 where the locale names a
 // Shift_JIS set (SJIS, SHIFT_JIS, CP932, WINDOWS-31J). Conversion goes through glibc's iconv and
 // is strict: bytes that are not valid in the code page are an error, never a silent replacement.
+// On Windows the code page is the ANSI one (GetACP): CP932 where it is 932, else UTF-8; the
+// conversion is the system's own, as strict, and refuses what glibc's refuses.
 #pragma once
 
 #include <QByteArray>

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <iconv.h>
 #include <langinfo.h>
+#endif
 #include <stdlib.h>
 
 #include <cerrno>
@@ -89,6 +93,25 @@ struct IconvAnswer {
   bool roundTrips = false;
   bool cutShort = false;  // iconv wants more bytes
 };
+#ifdef _WIN32
+// On Windows the reference is the system's own conversion of the whole sequence at once, less
+// the single bytes 80, A0 and FD to FF, which Windows maps to U+0080 and private-use characters
+// and CP932 leaves unassigned.
+IconvAnswer AskIconv(QByteArrayView bytes) {
+  const auto first = static_cast<unsigned char>(bytes[0]);
+  if (bytes.size() == 1 && IsDBCSLeadByteEx(932, first)) return {std::nullopt, false, true};
+  if (bytes.size() == 1 && (first == 0x80 || first == 0xA0 || first >= 0xFD)) return {};
+  wchar_t units[8];
+  const int n = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), units, 8);
+  if (n <= 0) return {};
+  IconvAnswer answer{QString::fromWCharArray(units, n)};
+  char again[16];
+  BOOL usedDefault = FALSE;
+  const int m = WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, units, n, again, sizeof again, nullptr, &usedDefault);
+  answer.roundTrips = m > 0 && !usedDefault && QByteArrayView(again, m) == bytes;
+  return answer;
+}
+#else
 IconvAnswer AskIconv(QByteArrayView bytes) {
   static const iconv_t decoder = iconv_open("UTF-16LE", "CP932");
   static const iconv_t encoder = iconv_open("CP932", "UTF-16LE");
@@ -111,6 +134,7 @@ IconvAnswer AskIconv(QByteArrayView bytes) {
                       QByteArrayView(again, sizeof again - outLeft) == bytes;
   return answer;
 }
+#endif
 
 // The CP932 tables against iconv itself over every byte and every pair of bytes, also where a
 // pair is cut short, or follows ASCII, whose check runs eight bytes at a time.
@@ -187,6 +211,17 @@ TEST(CodePageTest, Cp932ScanOfLongTextsAgreesWithIconv) {
   }
 }
 
+#ifdef _WIN32
+// Windows' ANSI code page is the system code page, also after the C library's locale changes;
+// scripts/windows runs the tests in a Japanese Wine, whose ANSI code page is 932.
+TEST(CodePageTest, TheAnsiCodePageIsTheUsersCodePage) {
+  if (GetACP() != 932) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 932";
+  TakeUserLocale();
+  ASSERT_TRUE(std::setlocale(LC_ALL, "C"));
+  EXPECT_EQ(SystemCodePage(), CodePage::Cp932);
+  EXPECT_EQ(DecodeStrict("\x82\xa0"), QStringLiteral("あ"));
+}
+#else
 // The locale is taken at start, and its code page stays the user's when Qt then makes the
 // character type UTF-8 (as Qt 6.8 does while the application object is made). A Shift_JIS locale
 // this machine lacks is made for the test in a folder of its own (glibc's localedef and LOCPATH).
@@ -217,6 +252,7 @@ TEST(CodePageTest, TheUsersCodePageOutlivesQtsSwitchToUtf8) {
   TakeUserLocale();
   if (!sjis) GTEST_SKIP() << "localedef could not make a Shift_JIS locale (scripts/deps test installs locales)";
 }
+#endif
 
 }  // namespace
 }  // namespace rt

@@ -63,11 +63,20 @@ bool IsLeadingBlank(QChar c) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+#ifdef _WIN32
+// The "C" locale for _strtod_l, the C run time's own, made once and kept for the life of the process.
+_locale_t CLocale() {
+  static const _locale_t locale = _create_locale(LC_ALL, "C");
+  return locale;
+}
+double strtod_l(const char* text, char** end, _locale_t locale) { return _strtod_l(text, end, locale); }
+#else
 // The "C" locale for strtod_l, made once and kept for the life of the process.
 locale_t CLocale() {
   static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
   return locale;
 }
+#endif
 
 [[noreturn]] void Overflow() { throw RuntimeError(kErrOverflow); }
 

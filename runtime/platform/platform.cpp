@@ -3,9 +3,13 @@
 // and the clipboard as Qt reports it.
 #include "runtime/platform/platform.h"
 
+#ifdef _WIN32
+#include "runtime/platform/windows/windows.h"
+#else
 #include "runtime/platform/wayland/data_control.h"
 #include "runtime/platform/wayland/wayland.h"
 #include "runtime/platform/x11/x11.h"
+#endif
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -45,14 +49,22 @@ class Fallback final : public WindowSystem {};
 
 std::unique_ptr<WindowSystem> Choose() {
   const QString name = QGuiApplication::platformName();
+#ifdef _WIN32
+  if (name == u"windows") return MakeWindowsWindowSystem();
+#else
   if (name == u"xcb") return MakeX11WindowSystem();
   if (name == u"wayland") return MakeWaylandWindowSystem();
+#endif
   return std::make_unique<Fallback>();
 }
 
 }  // namespace
 
+#ifdef _WIN32
+std::unique_ptr<CopyWatch> WatchCopies() { return nullptr; }
+#else
 std::unique_ptr<CopyWatch> WatchCopies() { return DataControlClipboard::Connect(); }
+#endif
 
 const WindowSystem& Current() {
   // Chosen again for a new application object (tests make several), whose platform may differ.
