@@ -5,6 +5,7 @@
 #include "runtime/core/codepage.h"
 #include "runtime/core/runtime_error.h"
 #include "runtime/platform/platform.h"
+#include "runtime/platform/platform_choice.h"
 
 #include <QApplication>
 #include <QFont>
@@ -93,10 +94,13 @@ namespace {
 // Qt ends a program whose display it cannot reach with an abort and an English message. What Qt
 // says while the application object is being made is held back here: on a fatal message the
 // program ends with the user's reason in Japanese (and Qt's words below it), else it is passed on.
+// What the X library writes on standard error itself meanwhile (the X server's reason for refusing
+// the connection) is held among them, in the order it came.
 struct StartMessages {
   QString programName;
   QStringList held;
   QtMessageHandler previous = nullptr;
+  StandardErrorCatch* written = nullptr;
 };
 StartMessages* startMessages = nullptr;
 
@@ -112,6 +116,11 @@ QString DisplayProblem(const QStringList& said) {
   const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
   if (const QString missing = MissingPlatformPlugin(CurrentPlatformEnvironment(), said); !missing.isEmpty()) {
     return missing;
+  }
+  if (!display.isEmpty() && XAuthorizationRefused(said)) {
+    return QStringLiteral("ディスプレイ「%1」（環境変数 DISPLAY）の X サーバーが接続を断りました。"
+                          "X の認証が通りません（環境変数 XAUTHORITY）。")
+        .arg(QString::fromLocal8Bit(display));
   }
   if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland")) {
     return QStringLiteral("画面の種類「%1」（環境変数 QT_QPA_PLATFORM）を使えません。").arg(QString::fromLocal8Bit(platform));
@@ -138,15 +147,19 @@ bool IsQtLocaleSwitchNotice(const QString& message) {
 }
 
 void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  startMessages->held.append(startMessages->written->Take());
   if (type != QtFatalMsg) {
     if (!IsQtLocaleSwitchNotice(message)) startMessages->held.append(qFormatLogMessage(type, context, message));
     return;
   }
   startMessages->held.append(qFormatLogMessage(type, context, message));
+  startMessages->held.append(startMessages->written->End());
   QString text =
       QStringLiteral("%1: 起動できません。%2\n").arg(startMessages->programName, DisplayProblem(startMessages->held));
   text += QStringLiteral("Qt の報告:\n");
-  for (const QString& line : std::as_const(startMessages->held)) text += QStringLiteral("  %1\n").arg(line);
+  for (const QString& line : std::as_const(startMessages->held)) {
+    if (!line.isEmpty()) text += QStringLiteral("  %1\n").arg(line);
+  }
   std::fputs(text.toLocal8Bit().constData(), stderr);
   std::fflush(stderr);
   std::_Exit(1);
@@ -204,7 +217,8 @@ Application::Application(int& argc, char** argv, const QString& programName) { S
 
 void Application::Start(int& qtArgc, char** qtArgv, const QString& programName,
                         std::optional<PreferredPlatform> preferred) {
-  StartMessages messages{programName, {}, nullptr};
+  StandardErrorCatch written;
+  StartMessages messages{programName, {}, nullptr, &written};
   startMessages = &messages;
   messages.previous = qInstallMessageHandler(HoldStartMessage);
   // The user's locale and its code page, taken before Qt makes the character type UTF-8.
@@ -212,6 +226,7 @@ void Application::Start(int& qtArgc, char** qtArgv, const QString& programName,
   app_ = std::make_unique<QApplication>(qtArgc, qtArgv);
   NameUtf8LocaleForCompose();
   qInstallMessageHandler(messages.previous);
+  messages.held.append(written.End());
   startMessages = nullptr;
   // Chosen now, before any key is pressed: on Wayland the keymap comes a moment after this.
   const platform::WindowSystem& windowSystem = platform::Current();

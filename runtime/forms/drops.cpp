@@ -5,6 +5,7 @@
 #include "runtime/forms/application.h"
 #include "runtime/forms/internal/qt_glue.h"
 #include "runtime/forms/long_work.h"
+#include "runtime/platform/platform.h"
 
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
@@ -147,8 +148,11 @@ class DropFilter : public QObject {
   DropFilter(DropSite& site, QWidget* widget) : site_(site), widget_(widget) {}
 
   // The files of the drag under way, read and parsed at its first event here and kept until it
-  // leaves or drops: a long list is never parsed again on every move of the mouse.
-  const DropData& DragData(const QMimeData* mime) {
+  // leaves or drops: a long list is never parsed again on every move of the mouse. Where the
+  // window system gives them only at the drop (Wayland), the drag's moments before it see none.
+  const DropData& DragData(const QMimeData* mime, bool dropped) {
+    static const DropData none;
+    if (!dropped && !platform::Current().DragFilesBeforeTheDrop()) return none;
     if (!drag_) drag_ = DataOf(mime);
     return *drag_;
   }
@@ -164,7 +168,7 @@ class DropFilter : public QObject {
         site_.lastButton_ = ButtonsOf(drag->buttons());
         site_.lastShift_ = internal::ShiftFromModifiers(drag->modifiers());
         const QPointF pos = drag->position();
-        const int effect = site_.DragOver(DragData(drag->mimeData()), enter ? DragState::Enter : DragState::Over,
+        const int effect = site_.DragOver(DragData(drag->mimeData(), false), enter ? DragState::Enter : DragState::Over,
                                           TwipsFromPixels(1) * pos.x(), TwipsFromPixels(1) * pos.y());
         const Qt::DropAction action = ActionOf(effect);
         if (action != Qt::IgnoreAction && (drag->possibleActions() & action)) {
@@ -197,7 +201,7 @@ class DropFilter : public QObject {
         if (drop->possibleActions() & action) drop->setDropAction(action);
         drop->accept();
         const QPointF pos = drop->position();
-        const DropData data = DragData(drop->mimeData());
+        const DropData data = DragData(drop->mimeData(), true);
         drag_.reset();
         // The drag source waits until this event returns: answer it first and run the handler,
         // which may take a while over many files, right after.

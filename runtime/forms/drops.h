@@ -67,7 +67,7 @@ QString RefusedFilesText(const DropData& data);
 //   Label1->OnOLEDragOver([](rt::DragEvent& drag) { drag.effect = rt::kDropMove; });
 //   Label1->OnOLEDragDrop([this](const rt::DragEvent& drop) { Label1_OLEDragDrop(drop.data); });
 struct DragEvent {
-  const DropData& data;
+  const DropData& data;  // on Wayland known at the drop only: no files before it
   int button = 0;  // the mouse buttons held, a sum of MouseButton values
   int shift = 0;   // the shift state, a sum of ShiftMask values
   double x = 0;    // twips from the drop site's top left corner

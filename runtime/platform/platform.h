@@ -51,6 +51,13 @@ class WindowSystem {
   virtual bool ClipboardHeldByThisProgram(const QClipboard& clipboard) const;
   virtual bool ClipboardHeldByNobody(const QClipboard& clipboard) const;
 
+  // Whether the files of a drag can be read while it is under way, before the drop. On Wayland
+  // they are read once and only at the drop: the XWayland bridge of a compositor (mutter, KWin)
+  // gives an X11 program's list at the drop only, with nothing or no answer before it, and Qt
+  // keeps the first answer for the whole drag. Everywhere else they are read as the drag enters.
+  //   DragFilesBeforeTheDrop() == false   // on Wayland
+  virtual bool DragFilesBeforeTheDrop() const { return true; }
+
   // What the platform Qt started on is called, for the notes a program prints at its start
   // ("xcb", "wayland", "offscreen"...).
   virtual QString QtPlatformName() const;

@@ -1,6 +1,13 @@
 // The platform a program starts on in a Wayland session, and its notes about it.
 #include "runtime/platform/platform_choice.h"
 
+
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace rt {
 
 namespace {
@@ -14,10 +21,19 @@ bool PluginMissing(const QStringList& said, QLatin1StringView platform) {
   return false;
 }
 
-// A line of Qt's about trying a platform: the plugin lookup, and the X11 or Wayland connection.
+// The X server's reason for refusing a client that brought no cookie or a wrong one, as the X
+// library writes it: "Authorization required, but no authorization protocol specified" (Xwayland,
+// Xvfb and Xorg alike) and "Invalid MIT-MAGIC-COOKIE-1 key".
+bool IsXAuthorizationReason(const QString& line) {
+  return line.startsWith(u"Authorization required") || line.startsWith(u"Invalid MIT-MAGIC-COOKIE-1 key");
+}
+
+// A line about trying a platform: Qt's plugin lookup and X11 or Wayland connection, the X
+// server's reason for refusing it, and the blank line the X library writes after that reason.
 bool AboutPlatforms(const QString& line) {
   return line.startsWith(u"qt.qpa.plugin:") || line.startsWith(u"qt.qpa.xcb:") ||
-         line.startsWith(u"qt.qpa.wayland:") || line.contains(u"Failed to create wl_display");
+         line.startsWith(u"qt.qpa.wayland:") || line.contains(u"Failed to create wl_display") ||
+         IsXAuthorizationReason(line) || line.isEmpty();
 }
 
 }  // namespace
@@ -37,6 +53,9 @@ QStringList StartNote(const QString& program, PreferredPlatform preferred, const
     note = QStringLiteral("%1: Qt の Wayland 用プラグイン（パッケージ qt6-wayland）が無いため、XWayland で動きます。");
   } else if (preferred == PreferredPlatform::X11 && onWayland && PluginMissing(said, QLatin1StringView("xcb"))) {
     note = QStringLiteral("%1: Qt の X11 用プラグイン（パッケージ qt6-qpa-plugins）が無いため、XWayland を使わずに動きます。");
+  } else if (preferred == PreferredPlatform::X11 && onWayland && XAuthorizationRefused(said)) {
+    note = QStringLiteral("%1: XWayland が接続を断ったため（X の認証が通りません。環境変数 XAUTHORITY）、"
+                          "XWayland を使わずに動きます。");
   } else if (preferred == PreferredPlatform::X11 && onWayland) {
     note = QStringLiteral("%1: XWayland に接続できないため（環境変数 DISPLAY、パッケージ xwayland）、"
                           "XWayland を使わずに動きます。");
@@ -46,6 +65,65 @@ QStringList StartNote(const QString& program, PreferredPlatform preferred, const
   for (const QString& line : said) {
     if (!AboutPlatforms(line)) lines.append(line);
   }
+  return lines;
+}
+
+bool XAuthorizationRefused(const QStringList& said) {
+  for (const QString& line : said) {
+    if (IsXAuthorizationReason(line)) return true;
+  }
+  return false;
+}
+
+// Standard error goes into a file in memory while the catch lasts; `read` is how far it was taken.
+struct StandardErrorCatch::Caught {
+  int own = -1;     // the program's standard error, put back at the end
+  int memory = -1;  // where fd 2 points meanwhile
+  off_t read = 0;
+  QByteArray partial;  // the start of a line not finished yet
+};
+
+StandardErrorCatch::StandardErrorCatch() : caught_(std::make_unique<Caught>()) {
+  std::fflush(stderr);
+  caught_->memory = memfd_create("standard-error", MFD_CLOEXEC);
+  caught_->own = caught_->memory < 0 ? -1 : fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (caught_->own < 0 || dup2(caught_->memory, STDERR_FILENO) < 0) {
+    // Nothing is caught: the lines go where they always go.
+    if (caught_->memory >= 0) close(caught_->memory);
+    if (caught_->own >= 0) close(caught_->own);
+    caught_->memory = caught_->own = -1;
+  }
+}
+
+StandardErrorCatch::~StandardErrorCatch() { End(); }
+
+QStringList StandardErrorCatch::Take() {
+  QStringList lines;
+  if (caught_->memory < 0) return lines;
+  std::fflush(stderr);
+  char buffer[4096];
+  ssize_t got;
+  while ((got = pread(caught_->memory, buffer, sizeof buffer, caught_->read)) > 0) {
+    caught_->read += got;
+    caught_->partial.append(buffer, got);
+  }
+  qsizetype newline;
+  while ((newline = caught_->partial.indexOf('\n')) >= 0) {
+    lines.append(QString::fromLocal8Bit(caught_->partial.left(newline)));
+    caught_->partial.remove(0, newline + 1);
+  }
+  return lines;
+}
+
+QStringList StandardErrorCatch::End() {
+  if (caught_->memory < 0) return {};
+  QStringList lines = Take();
+  if (!caught_->partial.isEmpty()) lines.append(QString::fromLocal8Bit(caught_->partial));
+  caught_->partial.clear();
+  dup2(caught_->own, STDERR_FILENO);
+  close(caught_->own);
+  close(caught_->memory);
+  caught_->memory = caught_->own = -1;
   return lines;
 }
 

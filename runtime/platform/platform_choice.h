@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace rt {
 
 enum class PreferredPlatform {
@@ -44,6 +46,37 @@ QByteArray PlatformsToTry(PreferredPlatform preferred, const PlatformEnvironment
 //     == {"Tamuzel: Qt の Wayland 用プラグイン（パッケージ qt6-wayland）が無いため、XWayland で動きます。"}
 QStringList StartNote(const QString& program, PreferredPlatform preferred, const QString& platform,
                       const QStringList& said);
+
+// Whether the X server refused the connection for want of X authorization, by the reason it gave
+// (which the X library writes on standard error itself, so a StandardErrorCatch brings it among
+// `said`): a client without the cookie (XAUTHORITY unset) or with another one. Qt itself says only
+// that it "could not connect to display", as it does when no X server is there.
+//   XAuthorizationRefused({"Authorization required, but no authorization protocol specified"}) == true
+//   XAuthorizationRefused({"qt.qpa.xcb: could not connect to display :1"}) == false
+bool XAuthorizationRefused(const QStringList& said);
+
+// What is written straight on standard error while the catch lasts, past Qt's own messages: the
+// X library writes the X server's reason for refusing a connection there. The lines are taken in
+// the order they were written; what End() does not return was taken before. Standard error is the
+// program's own again at End(), or when the catch is destroyed (which drops what was not taken).
+//   StandardErrorCatch caught;
+//   std::fputs("Invalid MIT-MAGIC-COOKIE-1 key\nhalf", stderr);
+//   caught.Take() == {"Invalid MIT-MAGIC-COOKIE-1 key"};  caught.End() == {"half"}
+class StandardErrorCatch {
+ public:
+  StandardErrorCatch();
+  ~StandardErrorCatch();
+  StandardErrorCatch(const StandardErrorCatch&) = delete;
+  StandardErrorCatch& operator=(const StandardErrorCatch&) = delete;
+  // The whole lines written since the last Take.
+  QStringList Take();
+  // Gives standard error back and returns the lines not yet taken, an unfinished last one too.
+  QStringList End();
+
+ private:
+  struct Caught;
+  std::unique_ptr<Caught> caught_;
+};
 
 // Why no platform could be started, when Qt gave up for want of its plugin for a platform the
 // session needs; empty when the lines Qt said tell of no missing plugin.

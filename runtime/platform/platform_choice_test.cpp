@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace rt {
 namespace {
 
@@ -41,6 +46,12 @@ TEST(PlatformChoice, AStartOnTheOtherPlatformSaysWhyOnceInJapanese) {
   const QString notLoaded =
       QStringLiteral("qt.qpa.plugin: Could not load the Qt platform plugin \"xcb\" in \"\" even though it was found.");
   const QString other = QStringLiteral("qt.qpa.fonts: something else");
+  // What the X library writes itself when the X server refuses a client without the cookie
+  // (XAUTHORITY unset) or with another one, measured with Xvfb -auth; Qt adds only noX.
+  const QString noCookie = QStringLiteral("Authorization required, but no authorization protocol specified");
+  const QString wrongCookie = QStringLiteral("Invalid MIT-MAGIC-COOKIE-1 key");
+  const QStringList refused{QStringLiteral("Tamuzel: XWayland が接続を断ったため（X の認証が通りません。"
+                                           "環境変数 XAUTHORITY）、XWayland を使わずに動きます。")};
   struct Case {
     PreferredPlatform preferred;
     const char* platform;
@@ -64,6 +75,11 @@ TEST(PlatformChoice, AStartOnTheOtherPlatformSaysWhyOnceInJapanese) {
        {noX, notLoaded},
        {QStringLiteral("Tamuzel: XWayland に接続できないため（環境変数 DISPLAY、パッケージ xwayland）、"
                        "XWayland を使わずに動きます。")}},
+      // XWayland refused the connection: the cause is X authorization, not DISPLAY or a package.
+      {PreferredPlatform::X11, "wayland", {noCookie, QString(), noX, notLoaded}, refused},
+      {PreferredPlatform::X11, "wayland", {wrongCookie, noX, notLoaded, other}, refused + QStringList{other}},
+      // A start on X11 as preferred passes on whatever was written, the X library's lines too.
+      {PreferredPlatform::X11, "xcb", {wrongCookie, other}, {wrongCookie, other}},
       {PreferredPlatform::X11,
        "wayland",
        {noXcbPlugin},
@@ -89,6 +105,29 @@ TEST(PlatformChoice, AStartThatFailsForWantOfAPluginNamesItsPackage) {
   // A display that cannot be reached is not a missing plugin.
   EXPECT_EQ(MissingPlatformPlugin({"", "", ":0"}, {QStringLiteral("qt.qpa.xcb: could not connect to display :0")}),
             QString());
+}
+
+TEST(PlatformChoice, WhatIsWrittenStraightOnStandardErrorIsCaughtInOrderAndStandardErrorComesBack) {
+  struct stat before {};
+  ASSERT_EQ(fstat(STDERR_FILENO, &before), 0);
+  {
+    StandardErrorCatch caught;
+    std::fputs("Invalid MIT-MAGIC-COOKIE-1 key\n", stderr);
+    ASSERT_EQ(write(STDERR_FILENO, "first\nsec", 9), 9);
+    EXPECT_EQ(caught.Take(), (QStringList{"Invalid MIT-MAGIC-COOKIE-1 key", "first"}));
+    EXPECT_EQ(caught.Take(), QStringList());
+    ASSERT_EQ(write(STDERR_FILENO, "ond\n\nhalf", 9), 9);
+    EXPECT_EQ(caught.End(), (QStringList{"second", "", "half"}));
+    EXPECT_EQ(caught.End(), QStringList());
+  }
+  struct stat after {};
+  ASSERT_EQ(fstat(STDERR_FILENO, &after), 0);
+  EXPECT_EQ(after.st_dev, before.st_dev);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  // Destroyed without End: standard error is given back all the same.
+  { StandardErrorCatch caught; }
+  ASSERT_EQ(fstat(STDERR_FILENO, &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
 }
 
 }  // namespace

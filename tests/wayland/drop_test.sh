@@ -13,16 +13,18 @@ require_tools xdotool wtype wl-paste
 
 make_work_dir
 
-# drag_to ID X Y FILE...: drags the files from a new drag source to X,Y of the window ID, and
-# prints the drop action the source was told.
+# drag_to SHELL ID X Y FILE...: drags the files from a new drag source, a Wayland client (SHELL
+# xdg_shell) or an X11 one under XWayland (xwayland), to X,Y of the window ID, and prints the drop
+# action the source was told.
 drag_to() {
-  local target=$1 dx=$2 dy=$3 source pid x y tx ty _
-  shift 3
-  (unset QT_QPA_PLATFORM; exec "$drag_source" "$@" >"$work/action") &
+  local shell=$1 target=$2 dx=$3 dy=$4 platform=wayland source pid x y tx ty _
+  shift 4
+  [ "$shell" = xwayland ] && platform=xcb
+  QT_QPA_PLATFORM=$platform "$drag_source" "$@" >"$work/action" &
   pid=$!
   on_exit kill "$pid"
   source=$(find_window '^drag_source_tool$')
-  [ "$(window_shell "$source")" = xdg_shell ] || fail "the drag source is no Wayland client"
+  [ "$(window_shell "$source")" = "$shell" ] || fail "the drag source is no $shell client"
   move_window "$source" 0 0
   for _ in $(seq 50); do
     read -r x y _ _ < <(window_geometry "$source")
@@ -44,34 +46,48 @@ expect_file() {  # path, contents
   fail "$1 does not hold [$2]"
 }
 
+# The drag sources: a Wayland program, and an X11 one whose drag the compositor's XWayland bridge
+# carries to Wayland windows. Sway (1.7, wlroots 0.15) carries none: no drag from an X11 program
+# ever enters a Wayland window there, so only the Wayland source is tried under it.
+sources='xdg_shell xwayland'
+[ "${XDG_CURRENT_DESKTOP:-}" = sway ] && sources=xdg_shell
+
 # Nadelix, with 「最後に … を追加」 ticked for "_x": the focus starts in its box.
-printf 'first' >"$work/写真 1.jpg"
-printf 'second' >"$work/b.txt"
 start_program "$nadelix" 2>"$work/nadelix.err"
 wid=$(focus_window '^Nadelix$')
 move_window "$wid" 400 200
 sleep 0.3
 type_text '_x'
 press Tab space
-action=$(drag_to "$wid" 170 225 "$work/写真 1.jpg" "$work/b.txt")
-[ "$action" = copy ] || fail "the drag onto Nadelix ended with [$action], not copy"
-expect_file "$work/写真 1.jpg_x" first
-expect_file "$work/b.txt_x" second
+for shell in $sources; do
+  mkdir "$work/$shell"
+  printf 'first' >"$work/$shell/写真 1.jpg"
+  printf 'second' >"$work/$shell/b.txt"
+  action=$(drag_to "$shell" "$wid" 170 225 "$work/$shell/写真 1.jpg" "$work/$shell/b.txt")
+  expect_file "$work/$shell/写真 1.jpg_x" first
+  expect_file "$work/$shell/b.txt_x" second
+  [ "$action" = copy ] || fail "the drag from the $shell program onto Nadelix ended with [$action], not copy"
+done
 program_stderr_empty "$work/nadelix.err" Nadelix
 stop_program
 
 # Strikel: the lines with "drop" go; the drop area, Label1, is 8, 128 and 297 x 73 pixels.
-printf 'keep\r\ndrop me\r\nkeep too\r\n' >"$work/lines.txt"
 start_program "$strikel" 2>"$work/strikel.err"
 wid=$(focus_window '^Strikel$')
 move_window "$wid" 400 300
 sleep 0.3
 type_text drop
-action=$(drag_to "$wid" $((8 + 148)) $((128 + 33)) "$work/lines.txt")
-[ "$action" = move ] || fail "the drag onto Strikel ended with [$action], not move"
-expect_file "$work/lines.txt" $'keep\r\nkeep too\r'
-box=$(other_window '^Strikel$' "$wid") || fail "Strikel showed no box after the drop"
-focus_id "$box" >/dev/null || fail "could not focus Strikel's box"
-copy_keys=ctrl+c expect_copied_like '*でけた*' 'the box' 10
+for shell in $sources; do
+  printf 'keep\r\ndrop me\r\nkeep too\r\n' >"$work/$shell/lines.txt"
+  action=$(drag_to "$shell" "$wid" $((8 + 148)) $((128 + 33)) "$work/$shell/lines.txt")
+  expect_file "$work/$shell/lines.txt" $'keep\r\nkeep too\r'
+  [ "$action" = move ] || fail "the drag from the $shell program onto Strikel ended with [$action], not move"
+  box=$(other_window '^Strikel$' "$wid") || fail "Strikel showed no box after the drop from the $shell program"
+  focus_id "$box" >/dev/null || fail "could not focus Strikel's box"
+  copy_keys=ctrl+c expect_copied_like '*でけた*' 'the box' 10
+  press Return
+  for _ in $(seq 50); do other_window '^Strikel$' "$wid" 1 >/dev/null || break; done
+  focus_id "$wid" >/dev/null || fail "could not focus Strikel again"
+done
 program_stderr_empty "$work/strikel.err" Strikel
 pass

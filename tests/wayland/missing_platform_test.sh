@@ -65,4 +65,22 @@ shell=$(shows_window "$program_pid") || fail "Vornick without XWayland showed no
 stop_program
 expected='Vornick: XWayland に接続できないため（環境変数 DISPLAY、パッケージ xwayland）、XWayland を使わずに動きます。'
 [ "$(cat "$work/err")" = "$expected" ] || fail "Vornick without XWayland said [$(cat "$work/err")], not [$expected]"
+
+# 4. An X server that refuses Vornick for want of its cookie, as XWayland under GNOME does where
+# XAUTHORITY is not set: the cause named is X authorization.
+require_tools Xvfb xauth
+# (xauth says on standard error that the file it makes did not exist.)
+xauth -q -f "$work/cookie" add :0 . "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')" 2>/dev/null
+[ -s "$work/cookie" ] || fail "xauth made no cookie"
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -auth "$work/cookie" -nolisten tcp 3>"$work/displayfd" 2>/dev/null &
+xvfb=$!
+on_exit kill "$xvfb"
+read -r -t 20 refusing <"$work/displayfd" || fail "the Xvfb with a cookie did not start"
+DISPLAY=":$refusing" XAUTHORITY='' start_program "$work/bin/Vornick" 2>"$work/err"
+shell=$(shows_window "$program_pid") || fail "Vornick refused by the X server showed no window: $(cat "$work/err")"
+[ "$shell" = xdg_shell ] || fail "Vornick refused by the X server showed a $shell window"
+stop_program
+expected='Vornick: XWayland が接続を断ったため（X の認証が通りません。環境変数 XAUTHORITY）、XWayland を使わずに動きます。'
+[ "$(cat "$work/err")" = "$expected" ] || fail "Vornick refused by the X server said [$(cat "$work/err")], not [$expected]"
 pass

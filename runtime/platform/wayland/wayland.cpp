@@ -123,6 +123,9 @@ class Wayland final : public WindowSystem {
 
   // A Wayland compositor takes a clipboard that nobody holds for one that still holds the last copy.
   bool ClipboardMayOfferAgain() const override { return true; }
+  // An X11 program's drag reaches a Wayland window through the compositor's XWayland bridge,
+  // which has its list only once the drop is made.
+  bool DragFilesBeforeTheDrop() const override { return false; }
 
  protected:
   // The compositor's keymap in the group its keyboard is in now: the keymap the user chose in the
