@@ -4,9 +4,11 @@
 
 #include <cstdio>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 namespace rt {
 
@@ -76,13 +78,20 @@ bool XAuthorizationRefused(const QStringList& said) {
 }
 
 // Standard error goes into a file in memory while the catch lasts; `read` is how far it was taken.
+// On Windows, where no X library writes there, nothing is caught.
 struct StandardErrorCatch::Caught {
   int own = -1;     // the program's standard error, put back at the end
   int memory = -1;  // where fd 2 points meanwhile
-  off_t read = 0;
+  qint64 read = 0;
   QByteArray partial;  // the start of a line not finished yet
 };
 
+#ifdef _WIN32
+StandardErrorCatch::StandardErrorCatch() : caught_(std::make_unique<Caught>()) {}
+StandardErrorCatch::~StandardErrorCatch() = default;
+QStringList StandardErrorCatch::Take() { return {}; }
+QStringList StandardErrorCatch::End() { return {}; }
+#else
 StandardErrorCatch::StandardErrorCatch() : caught_(std::make_unique<Caught>()) {
   std::fflush(stderr);
   caught_->memory = memfd_create("standard-error", MFD_CLOEXEC);
@@ -126,6 +135,7 @@ QStringList StandardErrorCatch::End() {
   caught_->memory = caught_->own = -1;
   return lines;
 }
+#endif
 
 QString MissingPlatformPlugin(const PlatformEnvironment& environment, const QStringList& said) {
   if (!environment.waylandDisplay.isEmpty() && PluginMissing(said, QLatin1StringView("wayland"))) {

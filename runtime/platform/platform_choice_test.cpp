@@ -7,8 +7,10 @@
 
 #include <cstdio>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace rt {
 namespace {
@@ -107,6 +109,7 @@ TEST(PlatformChoice, AStartThatFailsForWantOfAPluginNamesItsPackage) {
             QString());
 }
 
+#ifndef _WIN32
 TEST(PlatformChoice, WhatIsWrittenStraightOnStandardErrorIsCaughtInOrderAndStandardErrorComesBack) {
   struct stat before {};
   ASSERT_EQ(fstat(STDERR_FILENO, &before), 0);
@@ -129,6 +132,7 @@ TEST(PlatformChoice, WhatIsWrittenStraightOnStandardErrorIsCaughtInOrderAndStand
   ASSERT_EQ(fstat(STDERR_FILENO, &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
 }
+#endif
 
 }  // namespace
 }  // namespace rt
