@@ -108,36 +108,6 @@ PlatformEnvironment CurrentPlatformEnvironment() {
   return {qgetenv("QT_QPA_PLATFORM"), qgetenv("WAYLAND_DISPLAY"), qgetenv("DISPLAY")};
 }
 
-// Why Qt could not start, in the user's terms, from the environment and what Qt said.
-QString DisplayProblem(const QStringList& said) {
-  const bool unreachable = said.join(u'\n').contains(QStringLiteral("could not connect to display"));
-  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-  const QByteArray display = qgetenv("DISPLAY");
-  const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
-  if (const QString missing = MissingPlatformPlugin(CurrentPlatformEnvironment(), said); !missing.isEmpty()) {
-    return missing;
-  }
-  if (!display.isEmpty() && XAuthorizationRefused(said)) {
-    return QStringLiteral("ディスプレイ「%1」（環境変数 DISPLAY）の X サーバーが接続を断りました。"
-                          "X の認証が通りません（環境変数 XAUTHORITY）。")
-        .arg(QString::fromLocal8Bit(display));
-  }
-  if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland")) {
-    return QStringLiteral("画面の種類「%1」（環境変数 QT_QPA_PLATFORM）を使えません。").arg(QString::fromLocal8Bit(platform));
-  }
-  if (display.isEmpty() && wayland.isEmpty()) {
-    return QStringLiteral("画面が見つかりません。環境変数 DISPLAY も WAYLAND_DISPLAY も設定されていません。"
-                          "デスクトップの中から起動してください。");
-  }
-  if (!unreachable) {
-    return QStringLiteral("画面を使う準備ができませんでした（Qt のプラットフォーム プラグインを読み込めません）。");
-  }
-  if (!display.isEmpty()) {
-    return QStringLiteral("ディスプレイ「%1」（環境変数 DISPLAY）に接続できません。").arg(QString::fromLocal8Bit(display));
-  }
-  return QStringLiteral("ディスプレイ「%1」（環境変数 WAYLAND_DISPLAY）に接続できません。").arg(QString::fromLocal8Bit(wayland));
-}
-
 // Qt 6.8 switches a locale whose character set is not UTF-8 (the bare C locale of a machine where
 // none is set, a Shift_JIS one) to UTF-8 for itself and says so in four lines. The program has
 // taken the user's code page before (TakeUserLocale), so the switch changes nothing it does, and
@@ -155,7 +125,7 @@ void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const Q
   startMessages->held.append(qFormatLogMessage(type, context, message));
   startMessages->held.append(startMessages->written->End());
   QString text =
-      QStringLiteral("%1: 起動できません。%2\n").arg(startMessages->programName, DisplayProblem(startMessages->held));
+      QStringLiteral("%1: 起動できません。%2\n").arg(startMessages->programName, DisplayProblem(CurrentPlatformEnvironment(), startMessages->held));
   text += QStringLiteral("Qt の報告:\n");
   for (const QString& line : std::as_const(startMessages->held)) {
     if (!line.isEmpty()) text += QStringLiteral("  %1\n").arg(line);

@@ -149,4 +149,33 @@ QString MissingPlatformPlugin(const PlatformEnvironment& environment, const QStr
   return {};
 }
 
+QString DisplayProblem(const PlatformEnvironment& environment, const QStringList& said) {
+  const bool unreachable = said.join(u'\n').contains(QStringLiteral("could not connect to display"));
+  const QByteArray& platform = environment.qtPlatform;
+  const QByteArray& display = environment.display;
+  const QByteArray& wayland = environment.waylandDisplay;
+  if (const QString missing = MissingPlatformPlugin(environment, said); !missing.isEmpty()) {
+    return missing;
+  }
+  if (!display.isEmpty() && XAuthorizationRefused(said)) {
+    return QStringLiteral("ディスプレイ「%1」（環境変数 DISPLAY）の X サーバーが接続を断りました。"
+                          "X の認証が通りません（環境変数 XAUTHORITY）。")
+        .arg(QString::fromLocal8Bit(display));
+  }
+  if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland")) {
+    return QStringLiteral("画面の種類「%1」（環境変数 QT_QPA_PLATFORM）を使えません。").arg(QString::fromLocal8Bit(platform));
+  }
+  if (display.isEmpty() && wayland.isEmpty()) {
+    return QStringLiteral("画面が見つかりません。環境変数 DISPLAY も WAYLAND_DISPLAY も設定されていません。"
+                          "デスクトップの中から起動してください。");
+  }
+  if (!unreachable) {
+    return QStringLiteral("画面を使う準備ができませんでした（Qt のプラットフォーム プラグインを読み込めません）。");
+  }
+  if (!display.isEmpty()) {
+    return QStringLiteral("ディスプレイ「%1」（環境変数 DISPLAY）に接続できません。").arg(QString::fromLocal8Bit(display));
+  }
+  return QStringLiteral("ディスプレイ「%1」（環境変数 WAYLAND_DISPLAY）に接続できません。").arg(QString::fromLocal8Bit(wayland));
+}
+
 }  // namespace rt

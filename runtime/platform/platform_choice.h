@@ -84,4 +84,10 @@ class StandardErrorCatch {
 //     == "Wayland の画面に出るための Qt のプラグインがありません。パッケージ qt6-wayland を入れてください。"
 QString MissingPlatformPlugin(const PlatformEnvironment& environment, const QStringList& said);
 
+// Why Qt could not start, in the user's terms, from the environment and what Qt said meanwhile
+// (a missing plugin, an X server that refused the connection, no display at all...).
+//   DisplayProblem({"", "", ""}, {})
+//     == "画面が見つかりません。環境変数 DISPLAY も WAYLAND_DISPLAY も設定されていません。デスクトップの中から起動してください。"
+QString DisplayProblem(const PlatformEnvironment& environment, const QStringList& said);
+
 }  // namespace rt
