@@ -84,15 +84,12 @@ class TwoHalfCheck {
     Start(bytes.sliced(cut));
     const rt::Cp932Scan first = Here([&] { return rt::ScanCp932(bytes.first(cut)); });
     rt::Cp932Scan second = Wait().scan;
-    switch (first.stop) {
-      case rt::Cp932Scan::Stop::End:
-        second.length += cut;
-        return second;
-      // The first half ends in a lead byte, which the line feed after it cannot follow.
-      case rt::Cp932Scan::Stop::CutShort: return {first.length, rt::Cp932Scan::Stop::Invalid};
-      case rt::Cp932Scan::Stop::Invalid:
-      case rt::Cp932Scan::Stop::NoRoundTrip: break;
+    if (first.stop == rt::Cp932Scan::Stop::End) {
+      second.length += cut;
+      return second;
     }
+    // The first half ends in a lead byte, which the line feed after it cannot follow.
+    if (first.stop == rt::Cp932Scan::Stop::CutShort) return {first.length, rt::Cp932Scan::Stop::Invalid};
     return first;
   }
 

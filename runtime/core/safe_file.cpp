@@ -1183,6 +1183,15 @@ class BackgroundWriter {
   int Write(QByteArrayView bytes) {
     if (bytes.isEmpty()) return 0;
     if (!thread_.joinable()) return error_ = WriteAll(fd_, bytes);
+    // A part far larger than a piece (a long line, which the filter holds whole) is written here
+    // once the thread has written what it has: a copy would take its size a second time.
+    if (bytes.size() > kLargestCopy) {
+      if (const int error = Finish()) return error;
+      const int error = WriteAll(fd_, bytes);
+      std::lock_guard lock(mutex_);
+      written_ += bytes.size();  // the thread waits for a full slot meanwhile
+      return error_ = error;
+    }
     Slot& slot = slots_[next_];
     {
       std::unique_lock lock(mutex_);
@@ -1240,8 +1249,10 @@ class BackgroundWriter {
     }
   }
 
+  static constexpr qsizetype kLargestCopy = qsizetype{4} << 20;
+
   const int fd_;
-  off_t written_ = 0;  // by the thread
+  off_t written_ = 0;  // where the next piece goes
   Slot slots_[2];
   int next_ = 0;  // the slot the next piece goes into
   std::mutex mutex_;

@@ -385,7 +385,9 @@ class Capitals : public RewriteFilter {
     return piece_.data();
   }
   std::optional<QByteArrayView> Take(qsizetype count) override {
-    for (qsizetype i = 0; i < count; ++i) piece_[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(piece_[i])));
+    for (qsizetype i = 0; i < count; ++i) {
+      piece_[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(piece_[i])));
+    }
     return QByteArrayView(piece_.constData(), count);
   }
   std::optional<QByteArrayView> Finish() override { return QByteArrayView(); }
@@ -394,10 +396,11 @@ class Capitals : public RewriteFilter {
   QByteArray piece_;
 };
 
-// A file of many pieces, whose new contents are written while the next pieces are read: they
-// arrive whole and in order, and a write that fails on the way (the file-size limit, as a full
-// disk would) stops the rewrite with its error and leaves the file as it was, with nothing beside
-// it, in an unnamed temporary file or a named one.
+// A file of many pieces, whose new contents are written while the next pieces are read, or come
+// whole at the end (as a file of one long line gives them): they arrive whole and in order, and a
+// write that fails on the way (the file-size limit, as a full disk would) stops the rewrite with
+// its error and leaves the file as it was, with nothing beside it, in an unnamed temporary file or
+// a named one.
 TEST_F(SafeFileTest, ALargeRewriteArrivesWholeOrNotAtAll) {
   QByteArray text;
   std::uint32_t seed = 7;
@@ -406,35 +409,41 @@ TEST_F(SafeFileTest, ALargeRewriteArrivesWholeOrNotAtAll) {
     text += (seed >> 16) % 23 == 0 ? '\n' : static_cast<char>('a' + (seed >> 16) % 26);
   }
   const QByteArray capitals = text.toUpper();
+  Capitals pieces;
+  Replacement whole(capitals);
+  struct Reset {
+    ~Reset() { UseNamedTemporariesOnly(false); }
+  } reset;
   for (const bool named : {false, true}) {
-    SCOPED_TRACE(named ? "named temporary" : "unnamed temporary");
-    UseNamedTemporariesOnly(named);
-    Write("text", text);
-    Capitals filter;
-    std::optional<PreparedFile> prepared;
-    ASSERT_FALSE(PrepareRewrite(Path("text"), filter, prepared));
-    ASSERT_TRUE(prepared->Replace().Ok());
-    EXPECT_TRUE(Read("text") == capitals);  // not shown: megabytes
-    EXPECT_EQ(Entries(), QStringList{"text"});
+    for (RewriteFilter* filter : {static_cast<RewriteFilter*>(&pieces), static_cast<RewriteFilter*>(&whole)}) {
+      SCOPED_TRACE(std::string(named ? "named temporary" : "unnamed temporary") +
+                   (filter == &whole ? ", whole" : ", in pieces"));
+      UseNamedTemporariesOnly(named);
+      Write("text", text);
+      std::optional<PreparedFile> prepared;
+      ASSERT_FALSE(PrepareRewrite(Path("text"), *filter, prepared));
+      ASSERT_TRUE(prepared->Replace().Ok());
+      EXPECT_TRUE(Read("text") == capitals);  // not shown: megabytes
+      EXPECT_EQ(Entries(), QStringList{"text"});
 
-    Write("text", text);
-    struct rlimit old {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 3 * 1000 * 1000;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    std::optional<PreparedFile> cut;
-    const std::optional<RewriteFailure> failed = PrepareRewrite(Path("text"), filter, cut);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldSignal);
-    ASSERT_TRUE(failed);
-    EXPECT_EQ(failed->step, RewriteStep::Write);
-    EXPECT_EQ(failed->status.ErrorNumber(), EFBIG);
-    EXPECT_TRUE(Read("text") == text);
-    EXPECT_EQ(Entries(), QStringList{"text"});
+      Write("text", text);
+      struct rlimit old {};
+      ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+      const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+      struct rlimit small = old;
+      small.rlim_cur = 3 * 1000 * 1000;
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+      std::optional<PreparedFile> cut;
+      const std::optional<RewriteFailure> failed = PrepareRewrite(Path("text"), *filter, cut);
+      ::setrlimit(RLIMIT_FSIZE, &old);
+      std::signal(SIGXFSZ, oldSignal);
+      ASSERT_TRUE(failed);
+      EXPECT_EQ(failed->step, RewriteStep::Write);
+      EXPECT_EQ(failed->status.ErrorNumber(), EFBIG);
+      EXPECT_TRUE(Read("text") == text);
+      EXPECT_EQ(Entries(), QStringList{"text"});
+    }
   }
-  UseNamedTemporariesOnly(false);
 }
 
 // The atomic rewrite on a disk that fills up: the original must survive whole. Needs a small
