@@ -232,6 +232,43 @@ TEST(LineFilterTest, BytesThatAreNotTextStayAsTheyAre) {
             "ab");
 }
 
+// A large piece is checked in two halves at once, cut at the first line feed after its middle:
+// here the one between a long first line and a shorter second. Whatever the fault and in which
+// half, the filter says what a check of the whole would say, the first fault first, also where
+// the first half ends in a character cut short by the line feed.
+TEST(LineFilterTest, LargePiecesAreCheckedWholeInTwoHalves) {
+  struct Case {
+    const char* name;
+    CodePage codePage;
+    QByteArray firstEnd, secondStart, secondEnd;  // put at the end of the first line, etc.
+    TextProblem problem;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"CP932, clean", CodePage::Cp932, "", "", "", TextProblem::None},
+      {"CP932, a lead byte before the cut", CodePage::Cp932, "\x82", "", "", TextProblem::InvalidBytes},
+      {"CP932, invalid after the cut", CodePage::Cp932, "", "\xa0", "", TextProblem::InvalidBytes},
+      {"CP932, one-way after the cut", CodePage::Cp932, "", "", "\xed\x40", TextProblem::NoRoundTrip},
+      {"CP932, one-way before, invalid after", CodePage::Cp932, "\xed\x40", "\xa0", "", TextProblem::NoRoundTrip},
+      {"CP932, invalid before, one-way after", CodePage::Cp932, "\xa0", "\xed\x40", "", TextProblem::InvalidBytes},
+      {"CP932, cut short at the end", CodePage::Cp932, "", "", "\x82", TextProblem::InvalidBytes},
+      {"UTF-8, clean", CodePage::Utf8, "", "", "", TextProblem::None},
+      {"UTF-8, cut short before the cut", CodePage::Utf8, "\xe3\x81", "", "", TextProblem::InvalidBytes},
+      {"UTF-8, invalid after the cut", CodePage::Utf8, "", "", "\xff", TextProblem::InvalidBytes},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray kana = *Encode(QStringLiteral("あいうえお漢字"), c.codePage);
+    const QByteArray first = kana.repeated(300000 / kana.size()) + c.firstEnd;
+    const QByteArray second = c.secondStart + kana.repeated(200000 / kana.size()) + "ab" + c.secondEnd;
+    const QByteArray bytes = first + "\n" + second;
+    QByteArray filtered = bytes;
+    EXPECT_EQ(FilterBytes(filtered, {"ab", "\n"}, c.codePage), c.problem);
+    EXPECT_TRUE(filtered == (c.problem == TextProblem::None ? first : bytes));  // not shown: half a megabyte
+  }
+}
+
 // UTF-16 and UTF-32 with their byte order marks, and bytes with frequent NULs, are not text; a
 // few stray NULs are, and go.
 TEST(LineFilterTest, UnicodeAndNulBytesAreNotText) {

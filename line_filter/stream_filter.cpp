@@ -18,10 +18,14 @@
 #include "runtime/core/utf8_check.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -66,6 +70,142 @@ qsizetype Utf8Cut(QByteArrayView bytes) {
   }
   return bytes.size();  // not valid: the check will say so
 }
+
+// The check of a large piece on two processors at once: the bytes are cut at a line feed near
+// their middle and its second half is checked on a thread of its own. A line feed is a character
+// of its own in both code pages, never part of another (a CP932 second byte is 0x40 or above, a
+// UTF-8 one 0x80 or above), so the second half starts a character wherever the bytes before it
+// are valid, and the two checks together say what one check of the whole would say.
+class TwoHalfCheck {
+ public:
+  explicit TwoHalfCheck(CodePage codePage) : codePage_(codePage) {}
+  ~TwoHalfCheck() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  TwoHalfCheck(const TwoHalfCheck&) = delete;
+  TwoHalfCheck& operator=(const TwoHalfCheck&) = delete;
+
+  // ScanCp932(bytes) in CP932: the same stop, and the same length where the stop is CutShort.
+  rt::Cp932Scan ScanCp932(QByteArrayView bytes) {
+    const qsizetype cut = Cut(bytes);
+    if (cut == 0) return rt::ScanCp932(bytes);
+    Start(bytes.sliced(cut));
+    const rt::Cp932Scan first = Here([&] { return rt::ScanCp932(bytes.first(cut)); });
+    rt::Cp932Scan second = Wait().scan;
+    if (first.stop == rt::Cp932Scan::Stop::End) {
+      second.length += cut;
+      return second;
+    }
+    // The first half ends in a lead byte, which the line feed after it cannot follow.
+    if (first.stop == rt::Cp932Scan::Stop::CutShort) return {first.length, rt::Cp932Scan::Stop::Invalid};
+    return first;
+  }
+
+  // IsValidUtf8(bytes) in UTF-8.
+  bool IsValidUtf8(QByteArrayView bytes) {
+    const qsizetype cut = Cut(bytes);
+    if (cut == 0) return rt::IsValidUtf8(bytes);
+    Start(bytes.sliced(cut));
+    const bool first = Here([&] { return rt::IsValidUtf8(bytes.first(cut)); });
+    return Wait().valid && first;
+  }
+
+ private:
+  // Below this a thread's start and wake-up would cost more than half the check.
+  static constexpr qsizetype kWorthSplitting = qsizetype{1} << 18;
+
+  struct Result {
+    rt::Cp932Scan scan;
+    bool valid = false;
+  };
+
+  // Where the second half starts (a line feed at or after the middle), or 0 to check the bytes
+  // in one piece: small, without a line feed after the middle, or where no thread can start.
+  qsizetype Cut(QByteArrayView bytes) {
+    if (bytes.size() < kWorthSplitting || noThread_) return 0;
+    const char* middle = bytes.data() + bytes.size() / 2;
+    const void* feed = std::memchr(middle, '\n', bytes.data() + bytes.size() - middle);
+    if (!feed) return 0;
+    if (!thread_.joinable()) {
+      try {
+        thread_ = std::thread([this] { Run(); });
+      } catch (const std::system_error&) {
+        noThread_ = true;
+        return 0;
+      }
+    }
+    return static_cast<const char*>(feed) - bytes.data();
+  }
+
+  void Start(QByteArrayView bytes) {
+    {
+      std::lock_guard lock(mutex_);
+      job_ = bytes;
+      pending_ = true;
+      done_ = false;
+    }
+    changed_.notify_all();
+  }
+
+  // Checks the first half here while the thread checks the second; the bytes it reads stay
+  // while it does, also when the check here throws (the tables of the first check are made then).
+  template <typename Check>
+  auto Here(const Check& check) -> decltype(check()) {
+    try {
+      return check();
+    } catch (...) {
+      Wait();
+      throw;
+    }
+  }
+
+  Result Wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return done_; });
+    return result_;
+  }
+
+  void Run() {
+    for (;;) {
+      QByteArrayView bytes;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return pending_ || stop_; });
+        if (stop_) return;
+        bytes = job_;
+        pending_ = false;
+      }
+      Result result;
+      if (codePage_ == CodePage::Cp932) {
+        result.scan = rt::ScanCp932(bytes);
+      } else {
+        result.valid = rt::IsValidUtf8(bytes);
+      }
+      {
+        std::lock_guard lock(mutex_);
+        result_ = result;
+        done_ = true;
+      }
+      changed_.notify_all();
+    }
+  }
+
+  const CodePage codePage_;
+  bool noThread_ = false;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  QByteArrayView job_;
+  bool pending_ = false;
+  bool done_ = false;
+  bool stop_ = false;
+  Result result_;
+  std::thread thread_;
+};
 
 // ---------------------------------------------------------------------------------------------
 // Line breaks on the bytes.
@@ -349,7 +489,8 @@ struct StreamFilter::Impl {
         codePage(cp),
         kind(KnownBreak(o.lineBreak)),
         breaks(kind.value_or(BreakKind::Lf), o.lineBreak.toLatin1()),
-        search(MakeSearch(o, cp)) {
+        search(MakeSearch(o, cp)),
+        check(cp) {
     buffer.Reserve(kHeadroom);
   }
 
@@ -368,6 +509,7 @@ struct StreamFilter::Impl {
   const std::optional<BreakKind> kind;  // none: a line break the bytes cannot be cut at
   const Breaks breaks;
   Search search;
+  TwoHalfCheck check;
   Buffer buffer;
   bool startChecked = false;  // for a byte order mark
   qsizetype taken = 0;        // bytes of input so far
@@ -409,7 +551,7 @@ TextProblem StreamFilter::Impl::CheckAndStrip(bool atEnd) {
   const QByteArrayView fresh(Text() + checked, held - checked);
   qsizetype ready = fresh.size();  // of the new bytes: those before the last character boundary
   if (codePage == CodePage::Cp932) {
-    const rt::Cp932Scan scan = rt::ScanCp932(fresh);
+    const rt::Cp932Scan scan = check.ScanCp932(fresh);
     if (scan.stop == rt::Cp932Scan::Stop::CutShort && !atEnd) {
       ready = scan.length;
     } else if (scan.stop != rt::Cp932Scan::Stop::End) {
@@ -417,7 +559,7 @@ TextProblem StreamFilter::Impl::CheckAndStrip(bool atEnd) {
     }
   } else {
     if (!atEnd) ready = Utf8Cut(fresh);
-    if (!rt::IsValidUtf8(fresh.first(ready))) return TextProblem::InvalidBytes;
+    if (!check.IsValidUtf8(fresh.first(ready))) return TextProblem::InvalidBytes;
   }
   if (ready > 0) StripNuls(checked + ready);
   return TextProblem::None;

@@ -17,12 +17,16 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <mutex>
 #include <random>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -1147,6 +1151,119 @@ ReplaceResult PreparedFile::State::InPlace(const QByteArray& backup) {
   return result;
 }
 
+namespace {
+
+// Writes the new contents on a thread of its own, so that the next piece is read, checked and
+// filtered while the last one goes into the drive's cache: the two take about as long, and one
+// after the other they took twice as long as either. Each piece is copied into one of two buffers
+// first, since what a filter gives lasts only until its next call. Without `threaded` (a file of
+// one piece, where nothing would overlap), or where no thread can be started, the pieces are
+// written at once.
+class BackgroundWriter {
+ public:
+  BackgroundWriter(int fd, bool threaded) : fd_(fd) {
+    if (!threaded) return;
+    try {
+      thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+    }
+  }
+  ~BackgroundWriter() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  BackgroundWriter(const BackgroundWriter&) = delete;
+  BackgroundWriter& operator=(const BackgroundWriter&) = delete;
+
+  // Hands `bytes` to the thread. Returns 0, or the errno of a write that failed before.
+  int Write(QByteArrayView bytes) {
+    if (bytes.isEmpty()) return 0;
+    if (!thread_.joinable()) return error_ = WriteAll(fd_, bytes);
+    // A part far larger than a piece (a long line, which the filter holds whole) is written here
+    // once the thread has written what it has: a copy would take its size a second time.
+    if (bytes.size() > kLargestCopy) {
+      if (const int error = Finish()) return error;
+      const int error = WriteAll(fd_, bytes);
+      std::lock_guard lock(mutex_);
+      written_ += bytes.size();  // the thread waits for a full slot meanwhile
+      return error_ = error;
+    }
+    Slot& slot = slots_[next_];
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return !slot.full || error_ != 0; });
+      if (error_) return error_;
+    }
+    // The thread does not touch a slot that is not full.
+    slot.bytes.resize(bytes.size());
+    std::memcpy(slot.bytes.data(), bytes.data(), static_cast<size_t>(bytes.size()));
+    {
+      std::lock_guard lock(mutex_);
+      slot.full = true;
+    }
+    changed_.notify_all();
+    next_ ^= 1;
+    return 0;
+  }
+
+  // Waits until everything handed over is written. Returns 0 or the errno of the first write
+  // that failed.
+  int Finish() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return (!slots_[0].full && !slots_[1].full) || error_ != 0; });
+    return error_;
+  }
+
+ private:
+  struct Slot {
+    QByteArray bytes;
+    bool full = false;
+  };
+
+  void Run() {
+    for (int at = 0;; at ^= 1) {
+      Slot& slot = slots_[at];
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return slot.full || stop_; });
+        // Stopped once all was written, or when the rewrite was given up, and then what is left
+        // does not matter.
+        if (stop_) return;
+      }
+      const int error = WriteAll(fd_, slot.bytes);
+      // The drive starts on each piece as soon as it is written, here beside the reading, rather
+      // than all of them in the fsync at the end. The fsync still waits for every piece.
+      if (!error) ::sync_file_range(fd_, written_, slot.bytes.size(), SYNC_FILE_RANGE_WRITE);
+      written_ += slot.bytes.size();
+      {
+        std::lock_guard lock(mutex_);
+        slot.full = false;
+        if (error && error_ == 0) error_ = error;
+      }
+      changed_.notify_all();
+      if (error) return;
+    }
+  }
+
+  static constexpr qsizetype kLargestCopy = qsizetype{4} << 20;
+
+  const int fd_;
+  off_t written_ = 0;  // where the next piece goes
+  Slot slots_[2];
+  int next_ = 0;  // the slot the next piece goes into
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool stop_ = false;
+  int error_ = 0;
+  std::thread thread_;
+};
+
+}  // namespace
+
 std::optional<RewriteFailure> PrepareRewrite(const QString& path, RewriteFilter& filter,
                                              std::optional<PreparedFile>& prepared) {
   // Pieces large enough that the calls cost nothing and small enough to stay in the processor's
@@ -1198,6 +1315,7 @@ std::optional<RewriteFailure> PrepareRewrite(const QString& path, RewriteFilter&
   std::optional<QCryptographicHash> asRead;
   if (Racy(original, state->temp.Fd())) asRead.emplace(QCryptographicHash::Blake2b_256);
   const int out = state->temp.Fd();
+  BackgroundWriter writer(out, original.st_size > kPiece);
   for (;;) {
     char* room = filter.Room(kPiece);
     ssize_t got;
@@ -1211,9 +1329,10 @@ std::optional<RewriteFailure> PrepareRewrite(const QString& path, RewriteFilter&
     if (asRead) asRead->addData(QByteArrayView(room, got));
     const std::optional<QByteArrayView> part = got == 0 ? filter.Finish() : filter.Take(got);
     if (!part) return failed(RewriteStep::Filter);
-    if (const int e = WriteAll(out, *part)) return failed(RewriteStep::Write, e);
+    if (const int e = writer.Write(*part)) return failed(RewriteStep::Write, e);
     if (got == 0) break;
   }
+  if (const int e = writer.Finish()) return failed(RewriteStep::Write, e);
   if (asRead) state->readDigest = asRead->result().toHex();
   // After the writing, which clears set-user-ID bits: a new file that cannot be all that the old
   // one was (another owner, a second link, an attribute the user may not set) goes in place.

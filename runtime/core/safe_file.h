@@ -138,9 +138,11 @@ struct RewriteFailure {
 };
 
 // Reads the regular file `path` a piece at a time through `filter` and writes what it gives to a
-// new temporary file (see PreparedFile). A file of any size needs only the filter's memory. The
-// original is not touched yet; on a failure nothing is left. A pipe or device is refused at once
-// (kNotRegularFile), a folder with EISDIR, a file the user may not write with EACCES.
+// new temporary file (see PreparedFile). A file of any size needs only the filter's memory and two
+// pieces of a megabyte, which a file of more than one piece is written from on a thread of its own
+// while the next is read and filtered. The original is not touched yet; on a failure nothing is
+// left. A pipe or device is refused at once (kNotRegularFile), a folder with EISDIR, a file the
+// user may not write with EACCES.
 //   std::optional<PreparedFile> prepared;
 //   if (!PrepareRewrite(path, filter, prepared)) status = prepared->Replace().status;
 std::optional<RewriteFailure> PrepareRewrite(const QString& path, RewriteFilter& filter,

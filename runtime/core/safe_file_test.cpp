@@ -9,13 +9,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -369,6 +373,76 @@ TEST_F(SafeFileTest, FileNames) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CheckFileName(dir_.path(), c.name).ErrorNumber(), c.error) << c.name.toStdString();
+  }
+}
+
+// New contents made from each piece as it is read, in the filter's one buffer, which the next
+// piece overwrites: every letter in capitals.
+class Capitals : public RewriteFilter {
+ public:
+  char* Room(qsizetype size) override {
+    piece_.resize(size);
+    return piece_.data();
+  }
+  std::optional<QByteArrayView> Take(qsizetype count) override {
+    for (qsizetype i = 0; i < count; ++i) {
+      piece_[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(piece_[i])));
+    }
+    return QByteArrayView(piece_.constData(), count);
+  }
+  std::optional<QByteArrayView> Finish() override { return QByteArrayView(); }
+
+ private:
+  QByteArray piece_;
+};
+
+// A file of many pieces, whose new contents are written while the next pieces are read, or come
+// whole at the end (as a file of one long line gives them): they arrive whole and in order, and a
+// write that fails on the way (the file-size limit, as a full disk would) stops the rewrite with
+// its error and leaves the file as it was, with nothing beside it, in an unnamed temporary file or
+// a named one.
+TEST_F(SafeFileTest, ALargeRewriteArrivesWholeOrNotAtAll) {
+  QByteArray text;
+  std::uint32_t seed = 7;
+  while (text.size() < 9 * 1000 * 1000) {
+    seed = seed * 1103515245 + 12345;
+    text += (seed >> 16) % 23 == 0 ? '\n' : static_cast<char>('a' + (seed >> 16) % 26);
+  }
+  const QByteArray capitals = text.toUpper();
+  Capitals pieces;
+  Replacement whole(capitals);
+  struct Reset {
+    ~Reset() { UseNamedTemporariesOnly(false); }
+  } reset;
+  for (const bool named : {false, true}) {
+    for (RewriteFilter* filter : {static_cast<RewriteFilter*>(&pieces), static_cast<RewriteFilter*>(&whole)}) {
+      SCOPED_TRACE(std::string(named ? "named temporary" : "unnamed temporary") +
+                   (filter == &whole ? ", whole" : ", in pieces"));
+      UseNamedTemporariesOnly(named);
+      Write("text", text);
+      std::optional<PreparedFile> prepared;
+      ASSERT_FALSE(PrepareRewrite(Path("text"), *filter, prepared));
+      ASSERT_TRUE(prepared->Replace().Ok());
+      EXPECT_TRUE(Read("text") == capitals);  // not shown: megabytes
+      EXPECT_EQ(Entries(), QStringList{"text"});
+
+      Write("text", text);
+      struct rlimit old {};
+      ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+      const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+      struct rlimit small = old;
+      small.rlim_cur = 3 * 1000 * 1000;
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+      std::optional<PreparedFile> cut;
+      const std::optional<RewriteFailure> failed = PrepareRewrite(Path("text"), *filter, cut);
+      ::setrlimit(RLIMIT_FSIZE, &old);
+      std::signal(SIGXFSZ, oldSignal);
+      ASSERT_TRUE(failed);
+      EXPECT_EQ(failed->step, RewriteStep::Write);
+      EXPECT_EQ(failed->status.ErrorNumber(), EFBIG);
+      EXPECT_TRUE(Read("text") == text);
+      EXPECT_EQ(Entries(), QStringList{"text"});
+    }
   }
 }
 
