@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 # Tests of include_layers_test.py: a small tree that keeps the layers passes, and each include planted in it against a rule fails.
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -106,6 +107,7 @@ class IncludeLayersTest(unittest.TestCase):
         self.assertNotEqual(result.returncode, 0)
         self.assertIn("no list of the programs' folders", result.stderr)
 
+    @unittest.skipUnless(shutil.which("git"), "git is not installed (a tree copied without it)")
     def test_in_a_checkout_only_the_files_git_knows_are_read(self):
         files = dict(CLEAN)
         top = self.make_tree(files)
