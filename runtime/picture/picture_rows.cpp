@@ -95,6 +95,10 @@ struct PngReading {
   bool atEnd = false;        // every row is read; the chunks after the image follow
   bool stoppedEarly = false;  // libpng read only the part's rows; the rest is left to CheckedImageData
   qint64 imageDataAt = 0;    // where the first IDAT chunk's data starts in the file
+  // Bytes given to libpng before those of the file from `restAt` on (ReadTail).
+  QByteArray given;
+  qsizetype givenUsed = 0;
+  qint64 restAt = 0;
   png_uint_32 width = 0;
   png_uint_32 height = 0;
   int bitsPerPixel = 0;
@@ -109,6 +113,15 @@ struct PngReading {
 void ReadPngBytes(png_structp png, png_bytep data, std::size_t length) {
   auto* reading = static_cast<PngReading*>(png_get_io_ptr(png));
   QIODevice& in = *reading->file;
+  if (reading->givenUsed < reading->given.size()) {
+    const auto piece = std::min<qsizetype>(static_cast<qsizetype>(length), reading->given.size() - reading->givenUsed);
+    std::memcpy(data, reading->given.constData() + reading->givenUsed, static_cast<std::size_t>(piece));
+    reading->givenUsed += piece;
+    data += piece;
+    length -= static_cast<std::size_t>(piece);
+    if (reading->givenUsed == reading->given.size() && !in.seek(reading->restAt)) png_error(png, "Read Error");
+    if (length == 0) return;
+  }
   if (reading->atEnd && length == 4 && in.size() - in.pos() < 4) {
     // Qt's PNG reader takes a file that ends where a last check sum of four bytes belongs as if
     // it held IEND's there.
@@ -193,13 +206,18 @@ bool ReadPngRows(png_structp png, png_infop info, png_infop endInfo, PngReading&
   return true;
 }
 
-// One reading through libpng from the file's current position, into a fresh `reading`. False
-// where libpng fails; nullopt where it could not be set up.
-std::optional<bool> ReadThroughLibpng(QIODevice& file, QSize shown, bool keptRowsOnly, PngReading& reading) {
+// One reading through libpng from the file's current position, into a fresh `reading`, or of
+// the bytes `given` and then the file from `restAt` on. False where libpng fails; nullopt where
+// it could not be set up.
+std::optional<bool> ReadThroughLibpng(QIODevice& file, QSize shown, bool keptRowsOnly, PngReading& reading,
+                                      const QByteArray& given = {}, qint64 restAt = 0) {
   reading = PngReading{};
   reading.file = &file;
   reading.shown = shown;
   reading.keptRowsOnly = keptRowsOnly;
+  reading.given = given;
+  reading.restAt = restAt;
+  reading.inFront = given.isEmpty();
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFailed, PngWarned);
   if (png == nullptr) return std::nullopt;
   png_infop info = png_create_info_struct(png);
@@ -222,24 +240,24 @@ std::uint32_t BigEndian32(const unsigned char* p) {
 // The pieces in which the image data is read and inflated: a little memory, few calls.
 constexpr std::size_t kInflatePiece = 64 << 10;
 
-// Whether the image data from the first IDAT chunk's data at `at` on is that of a sound file,
-// checked without undoing any row's filter: IDAT chunks one after another, none longer than
-// libpng takes, with true check sums, a zlib stream with the usual window of 32 KB that inflates,
-// with a true Adler-32, to exactly the header's rows (each a filter byte 0 to 4 and its bytes),
-// the stream ending with its last chunk's data, and IEND right after (its check sum true or cut off at the
-// file's end, which Qt's reader takes). libpng reads such a file to its end without fail, however
-// its reads cut the stream. Anything else is false, and only libpng can tell what it makes of it:
-// a fault it meets in the rows fails, but a bad Adler-32 or a stream that goes on after the last
-// row fails or is only warned of depending on where its reads of the file cut the stream, and a
-// stream's smaller window reaches back differently in different cuts.
-bool CheckedImageData(QIODevice& file, qint64 at, const PngReading& reading) {
+// Where the chunks after the image data start, if the image data from the first IDAT chunk's
+// data at `at` on is that of a sound file, checked without undoing any row's filter: IDAT chunks
+// one after another, none longer than libpng takes, with true check sums, holding a zlib stream
+// with the usual window of 32 KB that inflates, with a true Adler-32, to exactly the header's
+// rows (each a filter byte 0 to 4 and its bytes) and ends with the data of a chunk. libpng reads
+// such image data without fail however its reads cut the stream, and goes on with the next chunk
+// as it would after any other sound image data. Otherwise nullopt, and only libpng can tell what
+// it makes of the file: a fault it meets in the rows fails, but a bad Adler-32 or a stream that
+// goes on after the last row fails or is only warned of depending on where its reads of the file
+// cut the stream, and a stream's smaller window reaches back differently in different cuts.
+std::optional<qint64> CheckedImageData(QIODevice& file, qint64 at, const PngReading& reading) {
   const std::uint64_t stride = reading.rowBytes + 1;
   const std::uint64_t total = stride * reading.height;
-  if (!file.seek(at - 8)) return false;
+  if (!file.seek(at - 8)) return std::nullopt;
   unsigned char head[8];
-  if (file.read(reinterpret_cast<char*>(head), 8) != 8) return false;
+  if (file.read(reinterpret_cast<char*>(head), 8) != 8) return std::nullopt;
   z_stream z{};
-  if (inflateInit(&z) != Z_OK) return false;
+  if (inflateInit(&z) != Z_OK) return std::nullopt;
   std::vector<unsigned char> in(kInflatePiece);
   std::vector<unsigned char> out(kInflatePiece);
   std::uint64_t made = 0;
@@ -291,28 +309,56 @@ bool CheckedImageData(QIODevice& file, qint64 at, const PngReading& reading) {
     }
     unsigned char sum[4];
     if (!sound || file.read(reinterpret_cast<char*>(sum), 4) != 4 || BigEndian32(sum) != crc ||
-        file.read(reinterpret_cast<char*>(head), 8) != 8) {
+        (!ended && file.read(reinterpret_cast<char*>(head), 8) != 8)) {
       sound = false;
     }
   }
   inflateEnd(&z);
-  if (!sound || std::memcmp(head, "\0\0\0\0IEND", 8) != 0) return false;
-  if (file.size() - file.pos() < 4) return true;
-  unsigned char sum[4];
-  return file.read(reinterpret_cast<char*>(sum), 4) == 4 && BigEndian32(sum) == 0xae426082;
+  if (!sound) return std::nullopt;
+  return file.pos();
+}
+
+// What libpng makes of the chunks from `restAt` to IEND after sound image data: it reads the
+// chunks before the image data as `firstReading` read them (the header saying one row) and one
+// row of zeros, then the file from `restAt` on, which it reads as it would after the whole
+// image data. False where libpng fails there; nullopt where it cannot be told so.
+std::optional<bool> ReadTail(QIODevice& file, const PngReading& firstReading, qint64 restAt) {
+  const QByteArray& front = firstReading.front;
+  constexpr int kIhdrEnd = 8 + 8 + 13 + 4;
+  if (firstReading.tooMuchFront || front.size() < kIhdrEnd + 8 || front.mid(12, 4) != "IHDR" ||
+      !front.endsWith("IDAT")) {
+    return std::nullopt;
+  }
+  QByteArray given = kPngSignature;
+  QByteArray header = front.mid(16, 13);
+  PutBigEndian32(header.data() + 4, 1);
+  AppendChunk(given, "IHDR", header);
+  given.append(front.mid(kIhdrEnd, front.size() - kIhdrEnd - 8));
+  AppendChunk(given, "IDAT", Stored(QByteArray(static_cast<qsizetype>(1 + firstReading.rowBytes), '\0')));
+  PngReading reading;
+  const std::optional<bool> read = ReadThroughLibpng(file, {1, 1}, false, reading, given, restAt);
+  // A failure in what was given here is none of the file's.
+  if (read == false && reading.givenUsed < reading.given.size()) return std::nullopt;
+  return read;
 }
 
 // The file from its signature.
 PicturePart PngPart(QIODevice& file, QSize shown) {
   const qint64 start = file.pos();
   PngReading reading;
-  // libpng reads the chunks before the image data and the part's rows; where the rest is as a
-  // sound file holds it, that is the file as libpng reads it to its end. Otherwise libpng reads
-  // the file again, to its end.
+  // libpng reads the chunks before the image data and the part's rows; where the rest of the
+  // image data is as a sound file holds it, libpng reads what follows it after a row of its own,
+  // and that is the file as libpng reads it to its end. Otherwise libpng reads the file again,
+  // to its end.
   std::optional<bool> read = ReadThroughLibpng(file, shown, true, reading);
-  if (read == true && reading.stoppedEarly &&
-      !CheckedImageData(file, reading.imageDataAt, reading)) {
-    read = file.seek(start) ? ReadThroughLibpng(file, shown, false, reading) : std::nullopt;
+  if (read == true && reading.stoppedEarly) {
+    const std::optional<qint64> restAt = CheckedImageData(file, reading.imageDataAt, reading);
+    const std::optional<bool> rest = restAt ? ReadTail(file, reading, *restAt) : std::nullopt;
+    if (!rest) {
+      read = file.seek(start) ? ReadThroughLibpng(file, shown, false, reading) : std::nullopt;
+    } else if (!*rest) {
+      read = false;
+    }
   }
   if (!read) return {};
   if (!*read) return {PicturePart::kRefused, {}};

@@ -391,6 +391,9 @@ TEST(PictureFiles, PngFaultsBelowTheTileRefuseTheTileWhereTheyRefuseTheWholePict
       {"flushed after every row, ending with an empty block", png(DeflatedAs(rows, 15, 6, 1 + 3 * kW))},
       {"IEND with a byte of data", head + PngChunk("IDAT", data) + PngChunk("IEND", "x")},
       {"bytes after IEND", png(data) + "junk"},
+      {"a time and a text after the image data, as some writers put them",
+       png(data, PngChunk("tIME", QByteArray("\x07\xea\x01\x04\x0b\x2a\x00", 7)) +
+                     PngChunk("tEXt", QByteArray("Comment") + '\0' + "after"))},
       {"a palette index beyond the palette below the tile", palette},
   };
   int shown = 0;
