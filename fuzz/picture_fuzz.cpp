@@ -185,12 +185,34 @@ QByteArray Inflated(const QByteArray& packed) {
   return out;
 }
 
-QByteArray Deflated(const QByteArray& raw) {
-  uLongf size = compressBound(static_cast<uLong>(raw.size()));
-  QByteArray out(static_cast<qsizetype>(size), '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.constData()),
-            static_cast<uLong>(raw.size()), 6);
-  out.truncate(static_cast<qsizetype>(size));
+// Packs the rows as writers do: mostly with zlib's defaults, else with a window of 512 bytes to
+// 16 KB, stored without compressing, or flushed to a byte boundary after every `flushEvery`
+// bytes (a row, where there are a few thousand at most), the stream then ending with an empty
+// block.
+QByteArray Deflated(const QByteArray& raw, Random& random, qsizetype flushEvery) {
+  const auto way = random() % 6;
+  z_stream z{};
+  const int windowBits = way == 1 ? 9 + static_cast<int>(random() % 6) : 15;
+  if (deflateInit2(&z, way == 2 ? 0 : 6, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+  QByteArray out;
+  const auto run = [&](qsizetype at, qsizetype size, int flush) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.constData() + at));
+    z.avail_in = static_cast<uInt>(size);
+    char buffer[65536];
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buffer);
+      z.avail_out = sizeof buffer;
+      deflate(&z, flush);
+      out.append(buffer, static_cast<qsizetype>(sizeof buffer - z.avail_out));
+    } while (z.avail_out == 0);
+  };
+  if (way == 3 && flushEvery > 0 && raw.size() / flushEvery <= 4096) {
+    for (qsizetype at = 0; at < raw.size(); at += flushEvery) run(at, std::min(flushEvery, raw.size() - at), Z_SYNC_FLUSH);
+    run(raw.size(), 0, Z_FINISH);
+  } else {
+    run(0, raw.size(), Z_FINISH);
+  }
+  deflateEnd(&z);
   return out;
 }
 
@@ -232,8 +254,8 @@ QByteArray WithImageData(const QByteArray& png, Random& random) {
     case 3: raw[static_cast<qsizetype>(random() % raw.size())] ^= static_cast<char>(1 + random() % 255); break;
     default: break;
   }
-  packedAgain = Deflated(raw);
-  const auto op = random() % 7;
+  packedAgain = Deflated(raw, random, rowBytes);
+  const auto op = random() % 8;
   if (op == 4) packedAgain[packedAgain.size() - 1 - static_cast<qsizetype>(random() % 4)] ^= 0x10;  // Adler-32
   if (op == 5) packedAgain.chop(1 + static_cast<qsizetype>(random() % 6));                           // no end
   std::vector<PngChunk> out;
@@ -247,6 +269,12 @@ QByteArray WithImageData(const QByteArray& png, Random& random) {
       out.push_back({0, "IDAT", packedAgain.left(half)});
       if (random() % 2) out.push_back({0, "tEXt", "a\0b"});
       out.push_back({0, "IDAT", packedAgain.mid(half)});
+    } else if (op == 7) {  // in chunks of a few hundred bytes, the Adler-32 alone in the last
+      const qsizetype size = 1 + static_cast<qsizetype>(random() % 600);
+      for (qsizetype at = 0; at < packedAgain.size() - 4; at += size) {
+        out.push_back({0, "IDAT", packedAgain.mid(at, std::min(size, packedAgain.size() - 4 - at))});
+      }
+      out.push_back({0, "IDAT", packedAgain.right(4)});
     } else {
       out.push_back({0, "IDAT", packedAgain});
     }

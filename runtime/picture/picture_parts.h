@@ -16,9 +16,9 @@ namespace rt {
 // top left corner, with exactly the pixels LoadPicture gives there, and only where LoadPicture
 // would load the picture: a picture of 5700 x 5700 pixels costs a tile of 104 x 104 about as
 // much memory as a picture of that size. A picture larger than Qt's allocation limit allows is
-// refused at once; a PNG is read to its end a row at a time (every check sum, filter byte and
-// chunk checked as libpng checks them), a JPEG first at an eighth of its size, a BMP only for the
-// box's rows and columns. Raises as LoadPicture.
+// refused at once; a PNG is read to its end (every check sum, filter byte and chunk checked as
+// libpng checks them, the rows below the box inflated but not unfiltered), a JPEG first at an
+// eighth of its size, a BMP only for the box's rows and columns. Raises as LoadPicture.
 Picture LoadPicturePart(const QString& path, double width, double height);
 
 // What LoadPictureParts gives for one file: its picture, or what LoadPicturePart raised for it.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 
@@ -50,6 +51,38 @@ inline QByteArray Deflated(const QByteArray& raw) {
                       static_cast<uLong>(raw.size()), 6),
             Z_OK);
   packed.truncate(static_cast<qsizetype>(size));
+  return packed;
+}
+
+// The rows deflated as other writers may: with a window of 2^`windowBits` bytes, at `level`,
+// and flushed to a byte boundary after every `flushEvery` bytes (0: never), so that the stream
+// ends with an empty block.
+inline QByteArray DeflatedAs(const QByteArray& raw, int windowBits, int level, qsizetype flushEvery = 0) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  QByteArray packed;
+  const auto run = [&](const char* data, qsizetype size, int flush) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    z.avail_in = static_cast<uInt>(size);
+    int status = Z_OK;
+    char buffer[4096];
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buffer);
+      z.avail_out = sizeof buffer;
+      status = deflate(&z, flush);
+      packed.append(buffer, static_cast<qsizetype>(sizeof buffer - z.avail_out));
+    } while (z.avail_out == 0);
+    return status;
+  };
+  if (flushEvery > 0) {
+    for (qsizetype at = 0; at < raw.size(); at += flushEvery) {
+      run(raw.constData() + at, std::min(flushEvery, raw.size() - at), Z_SYNC_FLUSH);
+    }
+  } else {
+    run(raw.constData(), raw.size(), Z_NO_FLUSH);
+  }
+  EXPECT_EQ(run(nullptr, 0, Z_FINISH), Z_STREAM_END);
+  deflateEnd(&z);
   return packed;
 }
 

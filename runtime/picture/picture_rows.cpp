@@ -13,6 +13,7 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace rt {
@@ -85,24 +86,42 @@ QByteArray Stored(const QByteArray& bytes) {
 struct PngReading {
   QIODevice* file = nullptr;
   QSize shown;
+  bool keptRowsOnly = false;  // asked to stop after the part's rows where the rest can be checked alone
   // The bytes libpng read before the image data: the signature, every chunk before the first
   // IDAT, and that chunk's length and type.
   QByteArray front;
   bool inFront = true;
   bool tooMuchFront = false;
-  bool atEnd = false;  // every row is read; the chunks after the image follow
+  bool atEnd = false;        // every row is read; the chunks after the image follow
+  bool stoppedEarly = false;  // libpng read only the part's rows; the rest is left to CheckedImageData
+  qint64 imageDataAt = 0;    // where the first IDAT chunk's data starts in the file
+  // Bytes given to libpng before those of the file from `restAt` on (ReadTail).
+  QByteArray given;
+  qsizetype givenUsed = 0;
+  qint64 restAt = 0;
   png_uint_32 width = 0;
   png_uint_32 height = 0;
   int bitsPerPixel = 0;
-  QSize kept;           // the part's size
-  qsizetype keptBytes = 0;  // bytes of a kept row, without its filter byte
-  QByteArray keptRows;  // each row with a filter byte 0 ahead of it
+  std::uint64_t rowBytes = 0;  // bytes of a whole row, without its filter byte
+  std::uint64_t longestImageChunk = 0;  // the longest IDAT chunk libpng takes
+  QSize kept;                  // the part's size
+  qsizetype keptBytes = 0;     // bytes of a kept row, without its filter byte
+  QByteArray keptRows;         // each row with a filter byte 0 ahead of it
   std::vector<unsigned char> row;
 };
 
 void ReadPngBytes(png_structp png, png_bytep data, std::size_t length) {
   auto* reading = static_cast<PngReading*>(png_get_io_ptr(png));
   QIODevice& in = *reading->file;
+  if (reading->givenUsed < reading->given.size()) {
+    const auto piece = std::min<qsizetype>(static_cast<qsizetype>(length), reading->given.size() - reading->givenUsed);
+    std::memcpy(data, reading->given.constData() + reading->givenUsed, static_cast<std::size_t>(piece));
+    reading->givenUsed += piece;
+    data += piece;
+    length -= static_cast<std::size_t>(piece);
+    if (reading->givenUsed == reading->given.size() && !in.seek(reading->restAt)) png_error(png, "Read Error");
+    if (length == 0) return;
+  }
   if (reading->atEnd && length == 4 && in.size() - in.pos() < 4) {
     // Qt's PNG reader takes a file that ends where a last check sum of four bytes belongs as if
     // it held IEND's there.
@@ -129,26 +148,48 @@ void ReadPngBytes(png_structp png, png_bytep data, std::size_t length) {
 [[noreturn]] void PngFailed(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void PngWarned(png_structp, png_const_charp) {}
 
-// Reads the whole file as Qt's PNG reader does (the header, every row, the chunks up to IEND),
-// keeping the top left part of the raw rows. False where libpng fails. Nothing with a destructor
-// lives in this frame, which libpng's errors jump back to.
+// The longest IDAT chunk that libpng 1.6 reads of a picture that is not interlaced: as long as
+// its rows with zlib's overhead for them, at most 2^31 - 1 bytes (a limit set for all chunks
+// only raises it).
+std::uint64_t LongestImageChunk(png_uint_32 width, png_uint_32 height, int channels, int depth) {
+  constexpr std::uint64_t kLongest = 0x7fffffff;
+  const std::uint64_t rowFactor = std::uint64_t{width} * static_cast<std::uint64_t>(channels) * (depth > 8 ? 2 : 1) + 1;
+  if (height > 0xffffffffu / rowFactor) return kLongest;
+  std::uint64_t longest = height * rowFactor;
+  longest += 6 + 5 * (longest / std::min<std::uint64_t>(rowFactor, 32566) + 1);
+  return std::min(longest, kLongest);
+}
+
+// Reads the file as Qt's PNG reader does (the header, every row, the chunks up to IEND), keeping
+// the top left part of the raw rows; where `keptRowsOnly` is asked and the picture is not
+// interlaced, it stops after the part's rows instead (`stoppedEarly`), which libpng reads as it
+// would have read them on the way to the end. False where libpng fails. Nothing with a
+// destructor lives in this frame, which libpng's errors jump back to.
 bool ReadPngRows(png_structp png, png_infop info, png_infop endInfo, PngReading& reading) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_read_info(png, info);
   reading.inFront = false;
+  // libpng has read up to the first IDAT chunk's type, no further.
+  reading.imageDataAt = reading.file->pos();
   int depth = 0;
   int colourType = 0;
   png_get_IHDR(png, info, &reading.width, &reading.height, &depth, &colourType, nullptr, nullptr, nullptr);
   const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   reading.bitsPerPixel = png_get_channels(png, info) * depth;
+  reading.rowBytes = png_get_rowbytes(png, info);
+  reading.longestImageChunk = LongestImageChunk(reading.width, reading.height, png_get_channels(png, info), depth);
   reading.kept = QSize(static_cast<int>(std::min<png_uint_32>(reading.width, reading.shown.width())),
                        static_cast<int>(std::min<png_uint_32>(reading.height, reading.shown.height())));
   reading.keptBytes = (static_cast<qsizetype>(reading.kept.width()) * reading.bitsPerPixel + 7) / 8;
   reading.keptRows = QByteArray(reading.kept.height() * (1 + reading.keptBytes), '\0');
-  reading.row.assign(png_get_rowbytes(png, info), 0);
+  reading.row.assign(reading.rowBytes, 0);
+  // An interlaced picture's part has rows in every pass, the last pass at the stream's end.
+  reading.stoppedEarly = reading.keptRowsOnly && passes == 1 &&
+                         static_cast<png_uint_32>(reading.kept.height()) < reading.height;
+  const png_uint_32 rows = reading.stoppedEarly ? static_cast<png_uint_32>(reading.kept.height()) : reading.height;
   for (int pass = 0; pass < passes; ++pass) {
-    for (png_uint_32 y = 0; y < reading.height; ++y) {
+    for (png_uint_32 y = 0; y < rows; ++y) {
       char* kept = y < static_cast<png_uint_32>(reading.kept.height())
                        ? reading.keptRows.data() + y * (1 + reading.keptBytes) + 1
                        : nullptr;
@@ -159,20 +200,28 @@ bool ReadPngRows(png_structp png, png_infop info, png_infop endInfo, PngReading&
       if (kept != nullptr) std::memcpy(kept, reading.row.data(), static_cast<std::size_t>(reading.keptBytes));
     }
   }
+  if (reading.stoppedEarly) return true;
   reading.atEnd = true;
   png_read_end(png, endInfo);
   return true;
 }
 
-// The file from its signature.
-PicturePart PngPart(QIODevice& file, QSize shown) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFailed, PngWarned);
-  if (png == nullptr) return {};
-  png_infop info = png_create_info_struct(png);
-  png_infop endInfo = png_create_info_struct(png);
-  PngReading reading;
+// One reading through libpng from the file's current position, into a fresh `reading`, or of
+// the bytes `given` and then the file from `restAt` on. False where libpng fails; nullopt where
+// it could not be set up.
+std::optional<bool> ReadThroughLibpng(QIODevice& file, QSize shown, bool keptRowsOnly, PngReading& reading,
+                                      const QByteArray& given = {}, qint64 restAt = 0) {
+  reading = PngReading{};
   reading.file = &file;
   reading.shown = shown;
+  reading.keptRowsOnly = keptRowsOnly;
+  reading.given = given;
+  reading.restAt = restAt;
+  reading.inFront = given.isEmpty();
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFailed, PngWarned);
+  if (png == nullptr) return std::nullopt;
+  png_infop info = png_create_info_struct(png);
+  png_infop endInfo = png_create_info_struct(png);
   const bool made = info != nullptr && endInfo != nullptr;
   bool read = false;
   if (made) {
@@ -180,8 +229,139 @@ PicturePart PngPart(QIODevice& file, QSize shown) {
     read = ReadPngRows(png, info, endInfo, reading);
   }
   png_destroy_read_struct(&png, &info, &endInfo);
-  if (!made) return {};
-  if (!read) return {PicturePart::kRefused, {}};
+  if (!made) return std::nullopt;
+  return read;
+}
+
+std::uint32_t BigEndian32(const unsigned char* p) {
+  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+// The pieces in which the image data is read and inflated: a little memory, few calls.
+constexpr std::size_t kInflatePiece = 64 << 10;
+
+// Where the chunks after the image data start, if the image data from the first IDAT chunk's
+// data at `at` on is that of a sound file, checked without undoing any row's filter: IDAT chunks
+// one after another, none longer than libpng takes, with true check sums, holding a zlib stream
+// with the usual window of 32 KB that inflates, with a true Adler-32, to exactly the header's
+// rows (each a filter byte 0 to 4 and its bytes) and ends with the data of a chunk. libpng reads
+// such image data without fail however its reads cut the stream, and goes on with the next chunk
+// as it would after any other sound image data. Otherwise nullopt, and only libpng can tell what
+// it makes of the file: a fault it meets in the rows fails, but a bad Adler-32 or a stream that
+// goes on after the last row fails or is only warned of depending on where its reads of the file
+// cut the stream, and a stream's smaller window reaches back differently in different cuts.
+std::optional<qint64> CheckedImageData(QIODevice& file, qint64 at, const PngReading& reading) {
+  const std::uint64_t stride = reading.rowBytes + 1;
+  const std::uint64_t total = stride * reading.height;
+  if (!file.seek(at - 8)) return std::nullopt;
+  unsigned char head[8];
+  if (file.read(reinterpret_cast<char*>(head), 8) != 8) return std::nullopt;
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return std::nullopt;
+  std::vector<unsigned char> in(kInflatePiece);
+  std::vector<unsigned char> out(kInflatePiece);
+  std::uint64_t made = 0;
+  bool ended = false;
+  bool sound = true;
+  bool first = true;
+  while (sound && !ended) {
+    const std::uint32_t length = BigEndian32(head);
+    if (std::memcmp(head + 4, "IDAT", 4) != 0 || length > reading.longestImageChunk) {
+      sound = false;
+      break;
+    }
+    uLong crc = crc32(0, head + 4, 4);
+    for (std::uint32_t left = length; sound && left > 0;) {
+      const auto piece = static_cast<uInt>(std::min<std::uint32_t>(left, kInflatePiece));
+      if (ended || file.read(reinterpret_cast<char*>(in.data()), piece) != piece) {
+        sound = false;  // data after the stream's end, or a file cut short
+        break;
+      }
+      crc = crc32(crc, in.data(), piece);
+      left -= piece;
+      // The stream's first byte: the deflate method with a window of 32 KB.
+      if (first && (in[0] & 0xf0) != 0x70) sound = false;
+      first = false;
+      z.next_in = in.data();
+      z.avail_in = piece;
+      int status = Z_OK;
+      do {
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        status = inflate(&z, Z_NO_FLUSH);
+        const std::uint64_t got = out.size() - z.avail_out;
+        if (got > total - made) {
+          sound = false;  // more than the rows
+          break;
+        }
+        // The filter bytes among these: the first at a multiple of the stride from `made` on.
+        for (std::uint64_t p = (made + stride - 1) / stride * stride; p < made + got; p += stride) {
+          if (out[p - made] > 4) sound = false;
+        }
+        made += got;
+      } while (sound && status == Z_OK && (z.avail_in > 0 || z.avail_out == 0));
+      if (status == Z_STREAM_END) {
+        ended = true;
+        if (z.avail_in > 0 || left > 0 || made != total) sound = false;
+      } else if (status != Z_OK && status != Z_BUF_ERROR) {
+        sound = false;
+      }
+    }
+    unsigned char sum[4];
+    if (!sound || file.read(reinterpret_cast<char*>(sum), 4) != 4 || BigEndian32(sum) != crc ||
+        (!ended && file.read(reinterpret_cast<char*>(head), 8) != 8)) {
+      sound = false;
+    }
+  }
+  inflateEnd(&z);
+  if (!sound) return std::nullopt;
+  return file.pos();
+}
+
+// What libpng makes of the chunks from `restAt` to IEND after sound image data: it reads the
+// chunks before the image data as `firstReading` read them (the header saying one row) and one
+// row of zeros, then the file from `restAt` on, which it reads as it would after the whole
+// image data. False where libpng fails there; nullopt where it cannot be told so.
+std::optional<bool> ReadTail(QIODevice& file, const PngReading& firstReading, qint64 restAt) {
+  const QByteArray& front = firstReading.front;
+  constexpr int kIhdrEnd = 8 + 8 + 13 + 4;
+  if (firstReading.tooMuchFront || front.size() < kIhdrEnd + 8 || front.mid(12, 4) != "IHDR" ||
+      !front.endsWith("IDAT")) {
+    return std::nullopt;
+  }
+  QByteArray given = kPngSignature;
+  QByteArray header = front.mid(16, 13);
+  PutBigEndian32(header.data() + 4, 1);
+  AppendChunk(given, "IHDR", header);
+  given.append(front.mid(kIhdrEnd, front.size() - kIhdrEnd - 8));
+  AppendChunk(given, "IDAT", Stored(QByteArray(static_cast<qsizetype>(1 + firstReading.rowBytes), '\0')));
+  PngReading reading;
+  const std::optional<bool> read = ReadThroughLibpng(file, {1, 1}, false, reading, given, restAt);
+  // A failure in what was given here is none of the file's.
+  if (read == false && reading.givenUsed < reading.given.size()) return std::nullopt;
+  return read;
+}
+
+// The file from its signature.
+PicturePart PngPart(QIODevice& file, QSize shown) {
+  const qint64 start = file.pos();
+  PngReading reading;
+  // libpng reads the chunks before the image data and the part's rows; where the rest of the
+  // image data is as a sound file holds it, libpng reads what follows it after a row of its own,
+  // and that is the file as libpng reads it to its end. Otherwise libpng reads the file again,
+  // to its end.
+  std::optional<bool> read = ReadThroughLibpng(file, shown, true, reading);
+  if (read == true && reading.stoppedEarly) {
+    const std::optional<qint64> restAt = CheckedImageData(file, reading.imageDataAt, reading);
+    const std::optional<bool> rest = restAt ? ReadTail(file, reading, *restAt) : std::nullopt;
+    if (!rest) {
+      read = file.seek(start) ? ReadThroughLibpng(file, shown, false, reading) : std::nullopt;
+    } else if (!*rest) {
+      read = false;
+    }
+  }
+  if (!read) return {};
+  if (!*read) return {PicturePart::kRefused, {}};
   if (reading.tooMuchFront || (reading.width <= static_cast<png_uint_32>(shown.width()) &&
                                reading.height <= static_cast<png_uint_32>(shown.height()))) {
     return {};

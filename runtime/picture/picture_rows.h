@@ -21,9 +21,12 @@ struct PicturePart {
 // A PNG or BMP file that holds only the top left `shown` pixels of the picture in `file`, read
 // from its current position: every header, palette and colour chunk as in the file, the size
 // changed, and the pixel data of those pixels alone. A decoder gives exactly the top left pixels
-// of the whole picture from it. A PNG is read to its end as libpng reads it (every row is
-// inflated into one row's buffer, every check sum, filter byte and chunk is checked), and where
-// libpng fails on it the part is kRefused. kWhole for another format, a picture no larger than
+// of the whole picture from it. A PNG is read to its end, and where libpng fails on it the part
+// is kRefused: libpng reads its chunks before the image data and the part's rows, the rest of
+// the image data is inflated in pieces and checked without undoing its rows' filters (every check
+// sum, filter byte and the rows' length), and libpng reads the chunks after it; where the image
+// data is not as a sound file holds it, or the picture is interlaced, libpng reads the file to its
+// end, which tells what it makes of it. kWhole for another format, a picture no larger than
 // `shown`, a run-length coded BMP or one cut short, and a PNG with more than 8 MB of chunks
 // before its image data.
 //   PartOfPicture(file_of_a_5700_x_5700_png, {104, 104})  // a PNG of 104 x 104 pixels

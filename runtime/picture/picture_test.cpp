@@ -335,6 +335,25 @@ TEST(PictureFiles, PngFaultsBelowTheTileRefuseTheTileWhereTheyRefuseTheWholePict
   };
   QByteArray badEndCrc = png(data);
   badEndCrc[badEndCrc.size() - 1] = 0;
+  // The image data in chunks of `size` bytes; `broken` (counted from 0) with a bad check sum.
+  auto inChunks = [](const QByteArray& image, qsizetype size, qsizetype broken = -1) {
+    QByteArray chunks;
+    for (qsizetype at = 0; at < image.size(); at += size) {
+      QByteArray chunk = PngChunk("IDAT", image.mid(at, size));
+      if (at / size == broken) chunk[chunk.size() - 1] = static_cast<char>(chunk[chunk.size() - 1] ^ 1);
+      chunks += chunk;
+    }
+    return chunks;
+  };
+  const qsizetype lastChunk = (data.size() - 1) / 1000;
+  // A palette of four colours, and an index beyond it in the last row.
+  QByteArray indexes;
+  for (int y = 0; y < kH; ++y) {
+    indexes.append('\0');
+    for (int x = 0; x < kW; ++x) indexes.append(static_cast<char>(y == kH - 1 && x == 7 ? 200 : (x + y) % 4));
+  }
+  const QByteArray palette = kPngStart + PngHeader(kW, kH, 3) + PngChunk("PLTE", QByteArray(12, '\x40')) +
+                             PngChunk("IDAT", Deflated(indexes)) + end;
   const struct {
     const char* what;
     QByteArray bytes;
@@ -359,10 +378,28 @@ TEST(PictureFiles, PngFaultsBelowTheTileRefuseTheTileWhereTheyRefuseTheWholePict
       {"IEND's check sum cut off", png(data).chopped(4)},
       {"IEND's check sum cut short", png(data).chopped(2)},
       {"no IEND", head + PngChunk("IDAT", data)},
+      {"the image data in chunks of 1000 bytes", head + inChunks(data, 1000) + end},
+      {"an empty image data chunk among them", head + PngChunk("IDAT", data.left(300)) + PngChunk("IDAT", {}) +
+                                                   PngChunk("IDAT", data.mid(300)) + end},
+      {"the Adler-32 in a chunk of its own", head + PngChunk("IDAT", data.chopped(4)) + PngChunk("IDAT", data.right(4)) + end},
+      {"a bad Adler-32 in a chunk of its own", head + PngChunk("IDAT", badAdler.chopped(4)) +
+                                                   PngChunk("IDAT", badAdler.right(4)) + end},
+      {"a bad check sum of the first image data chunk", head + inChunks(data, 1000, 0) + end},
+      {"a bad check sum of the last image data chunk", head + inChunks(data, 1000, lastChunk) + end},
+      {"a window of 512 bytes", png(DeflatedAs(rows, 9, 6))},
+      {"stored, not compressed", png(DeflatedAs(rows, 15, 0))},
+      {"flushed after every row, ending with an empty block", png(DeflatedAs(rows, 15, 6, 1 + 3 * kW))},
+      {"IEND with a byte of data", head + PngChunk("IDAT", data) + PngChunk("IEND", "x")},
+      {"bytes after IEND", png(data) + "junk"},
+      {"a time and a text after the image data, as some writers put them",
+       png(data, PngChunk("tIME", QByteArray("\x07\xea\x01\x04\x0b\x2a\x00", 7)) +
+                     PngChunk("tEXt", QByteArray("Comment") + '\0' + "after"))},
+      {"a palette index beyond the palette below the tile", palette},
   };
   int shown = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    fprintf(stderr, "DBG case %s\n", c.what);
     shown += ExpectTileAsWhole(Written(folder, QStringLiteral("damaged.bmp"), c.bytes));
   }
   EXPECT_GT(shown, 3);
