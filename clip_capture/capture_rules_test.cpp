@@ -167,9 +167,9 @@ TEST_F(ReadOnlyFolderTest, StartsInTheFirstFolderTheUserMayWriteTo) {
 
 // Below "失敗しました。" the user reads the folder and why.
 TEST(FailureMessageTest, NamesTheFolderAndTheReason) {
-  EXPECT_EQ(FailureMessage({CaptureOutcome::SaveFailed, "/usr/bin/SS001.bmp", rt::FileStatus::Error(EACCES)},
-                           "/usr/bin"),
-            QStringLiteral("失敗しました。\n\n保存先: /usr/bin\n理由: アクセスが拒否されました。"));
+  EXPECT_EQ(
+      FailureMessage({CaptureOutcome::SaveFailed, "/usr/bin/SS001.bmp", rt::FileStatus::Error(EACCES)}, "/usr/bin"),
+      QStringLiteral("失敗しました。\n\n保存先: /usr/bin\n理由: アクセスが拒否されました。"));
   EXPECT_EQ(FailureMessage({CaptureOutcome::ReadFailed}, "/tmp"),
             QStringLiteral("失敗しました。\n\n保存先: /tmp\n理由: クリップボードの画像を読み取れませんでした。"));
   EXPECT_EQ(FailureMessage({CaptureOutcome::ClearFailed, "/tmp/SS004.bmp"}, "/tmp"),
@@ -238,7 +238,7 @@ TEST_F(FolderTest, SavesToDrivesWithoutHardLinksAndNeverReplaces) {
     EXPECT_EQ(Read("SS001.bmp"), "mine");
     if (c.exitCode == 0) {
       EXPECT_EQ(Read("SS002.bmp"), "BM picture");
-      struct stat st {};
+      struct stat st{};
       ASSERT_EQ(::stat(QFile::encodeName(Path("SS002.bmp")).constData(), &st), 0);
       EXPECT_EQ(st.st_nlink, 1u);
     } else {

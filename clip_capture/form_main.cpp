@@ -37,9 +37,8 @@ ClipboardAccess SystemClipboard(rt::ClipboardCopies& copies) {
           },
       .readBitmap =
           [&copies](quint64 copy, std::function<void(QByteArray)> done) {
-            copies.ReadPicture(copy, [done = std::move(done)](const rt::Picture& picture) {
-              done(rt::BmpFromPicture(picture));
-            });
+            copies.ReadPicture(
+                copy, [done = std::move(done)](const rt::Picture& picture) { done(rt::BmpFromPicture(picture)); });
           },
       .clear =
           [&copies](quint64 copy) {

@@ -120,7 +120,8 @@ TEST_F(VornickTest, AFailedSaveIsReportedOnceAndKeepsThePicture) {
   for (int tick = 0; tick < 5; ++tick) form.Timer1->Tick();
   ASSERT_EQ(Boxes().History().size(), 1u);
   const auto& shown = Boxes().History()[0];
-  EXPECT_EQ(shown.prompt, QStringLiteral("失敗しました。\n\n保存先: %1\n理由: ファイルまたはフォルダーが見つかりません。").arg(gone));
+  EXPECT_EQ(shown.prompt,
+            QStringLiteral("失敗しました。\n\n保存先: %1\n理由: ファイルまたはフォルダーが見つかりません。").arg(gone));
   EXPECT_EQ(shown.buttons, rt::MsgButtons::Ok);
   EXPECT_EQ(shown.icon, rt::MsgIcon::None);
   EXPECT_EQ(shown.title, rt::DefaultTitle());

@@ -25,7 +25,8 @@ class PlaceholderTest : public ::testing::Test {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
   }
   QStringList Entries() const {
-    return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    return QDir(dir_.path())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
   }
 
   // Starts the save tool as on such a drive, stopped right after it has made the empty file that
@@ -33,9 +34,9 @@ class PlaceholderTest : public ::testing::Test {
   bool StartHeld(QProcess& tracer, const QString& trace) {
     const QString held = Path("SS001.bmp");
     tracer.setProcessEnvironment(rt::testing::ToolEnvironment());
-    tracer.start("strace", {"-f", "-o", trace, "-P", held, "-e", "trace=openat,link,renameat2", "-e", "inject=link:error=EPERM",
-                            "-e", "inject=renameat2:error=EINVAL", "-e", "inject=openat:signal=STOP:when=1",
-                            VORNICK_SAVE_TOOL, "--named-temporaries", dir_.path()});
+    tracer.start("strace", {"-f", "-o", trace, "-P", held, "-e", "trace=openat,link,renameat2", "-e",
+                            "inject=link:error=EPERM", "-e", "inject=renameat2:error=EINVAL", "-e",
+                            "inject=openat:signal=STOP:when=1", VORNICK_SAVE_TOOL, "--named-temporaries", dir_.path()});
     if (!tracer.waitForStarted()) return false;
     auto stopped = [&] {
       QFile file(trace);

@@ -31,7 +31,7 @@ Summary AddAll(std::vector<Sample>& samples, const QStringList& numbers) {
   return last;
 }
 
-QStringList Column(const std::vector<Sample>& samples, double Sample::*field) {
+QStringList Column(const std::vector<Sample>& samples, double Sample::* field) {
   QStringList texts;
   for (const Sample& s : samples) texts << TextFromNumber(s.*field);
   return texts;
@@ -132,7 +132,8 @@ TEST(DeviationTableTest, RefusesWhatLiesBeyondTheDoubleRangeAndChangesNothing) {
 TEST(DeviationTableTest, TheRefusalOfANumberTooLargeNamesTheTrueBound) {
   const QString message = RefusalMessage(Refusal::NumberTooLarge);
   const QRegularExpressionMatch match =
-      QRegularExpression(QStringLiteral("^数値が大きすぎて扱えません。絶対値が (\\S+) 以下の数値を入力してください。\r\n"))
+      QRegularExpression(
+          QStringLiteral("^数値が大きすぎて扱えません。絶対値が (\\S+) 以下の数値を入力してください。\r\n"))
           .match(message);
   ASSERT_TRUE(match.hasMatch()) << message.toStdString();
   const QString bound = match.captured(1);

@@ -1,8 +1,8 @@
 // Deviation's window: its design and the addition of a sample.
 #include "deviation/form_main.h"
 
-#include "runtime/forms/dialogs.h"
 #include "runtime/core/numbers.h"
+#include "runtime/forms/dialogs.h"
 
 namespace deviation {
 

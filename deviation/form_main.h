@@ -2,8 +2,8 @@
 #pragma once
 
 #include "deviation/deviation_table.h"
-#include "runtime/forms/form.h"
 #include "runtime/forms/controls/grid.h"
+#include "runtime/forms/form.h"
 
 #include <vector>
 

@@ -118,8 +118,13 @@ TEST_F(PelvaroForm1Test, EveryLabelReadsWhole) {
       const QFontMetricsF metrics(label->font(), label);
       const double room = label->contentsRect().width();
       const QString where = QStringLiteral("%1 (%2 unknowns, label %3, %4 px wide in %5: advance %6, ink to %7)")
-                                .arg(caption).arg(n).arg(t).arg(room).arg(QFontInfo(label->font()).family())
-                                .arg(metrics.horizontalAdvance(caption)).arg(metrics.boundingRect(caption).right());
+                                .arg(caption)
+                                .arg(n)
+                                .arg(t)
+                                .arg(room)
+                                .arg(QFontInfo(label->font()).family())
+                                .arg(metrics.horizontalAdvance(caption))
+                                .arg(metrics.boundingRect(caption).right());
       if (metrics.horizontalAdvance(caption) > room || metrics.boundingRect(caption).right() > room) cut << where;
       if (label->geometry().right() >= form.Text1[t + 1].Widget()->geometry().left()) crowded << where;
     }
@@ -136,7 +141,9 @@ TEST_F(PelvaroForm1Test, AScreenReaderHearsWhichNumberEachBoxHolds) {
   Form1 form(count, coefficients);
   form.Show();
   EXPECT_EQ(rt::testing::SpokenNameFaults(form), QStringList());
-  auto spoken = [&](int t) { return QAccessible::queryAccessibleInterface(form.Text1[t].Widget())->text(QAccessible::Name); };
+  auto spoken = [&](int t) {
+    return QAccessible::queryAccessibleInterface(form.Text1[t].Widget())->text(QAccessible::Name);
+  };
   EXPECT_EQ(spoken(0), "1 行目の a の係数");
   EXPECT_EQ(spoken(1), "1 行目の b の係数");
   EXPECT_EQ(spoken(2), "1 行目の定数項");

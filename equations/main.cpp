@@ -1,6 +1,6 @@
 // Pelvaro: solves systems of linear equations in 2 to 10 unknowns, one after another.
-#include "runtime/forms/application.h"
 #include "equations/module1.h"
+#include "runtime/forms/application.h"
 
 int main(int argc, char** argv) {
   rt::Application app(argc, argv, rt::ThisProgram());

@@ -1,10 +1,10 @@
 // Pelvaro's dialogue: the opening, the count, the entry window, the solution and the questions.
 #include "equations/module1.h"
 
-#include "runtime/forms/application.h"
-#include "runtime/forms/dialogs.h"
 #include "equations/form1.h"
 #include "equations/gauss_jordan.h"
+#include "runtime/forms/application.h"
+#include "runtime/forms/dialogs.h"
 
 #include <optional>
 

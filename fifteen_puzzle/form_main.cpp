@@ -2,10 +2,10 @@
 // a clicked tile into the empty cell beside it.
 #include "fifteen_puzzle/form_main.h"
 
-#include "runtime/forms/application.h"
-#include "runtime/forms/dialogs.h"
 #include "runtime/core/numbers.h"
 #include "runtime/core/runtime_error.h"
+#include "runtime/forms/application.h"
+#include "runtime/forms/dialogs.h"
 
 #include <QDir>
 
@@ -51,7 +51,8 @@ void FormMain::Form_Load() {
   // it); every tile is as large as the first.
   QStringList names;
   for (int i = 0; i < kTiles; ++i) names << TileFileName(i);
-  const std::vector<rt::LoadedPicture> pictures = rt::LoadPictureParts(names, picPanel[0].Width(), picPanel[0].Height());
+  const std::vector<rt::LoadedPicture> pictures =
+      rt::LoadPictureParts(names, picPanel[0].Width(), picPanel[0].Height());
   std::vector<PictureFailure> failures;
   for (int i = 0; i < kTiles; ++i) {
     const Cell home = Cell::FromNumber(i);

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "fifteen_puzzle/board.h"
+#include "fifteen_puzzle/tile_pictures.h"
 #include "runtime/forms/form.h"
 #include "runtime/picture/picture_parts.h"
-#include "fifteen_puzzle/tile_pictures.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // Slidora: the sliding fifteen puzzle with the pictures 1.bmp to 15.bmp of the current folder.
-#include "runtime/forms/application.h"
 #include "fifteen_puzzle/form_main.h"
+#include "runtime/forms/application.h"
 
 int main(int argc, char** argv) {
   rt::Application app(argc, argv, rt::ThisProgram());

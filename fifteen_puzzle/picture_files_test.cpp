@@ -35,7 +35,6 @@ void ShowIn(const QTemporaryDir& folder, FormMain& form) {
   for (const auto& box : Boxes().History()) ADD_FAILURE() << box.prompt.toStdString();
 }
 
-
 TEST(PictureFiles, EveryCommonKindOfBitmapAndPngAndJpegUnderTheSameNames) {
   const std::vector<BmpKind> kinds = BmpKinds();
   QTemporaryDir folder;
@@ -96,7 +95,6 @@ TEST(PictureFiles, EveryCommonKindOfBitmapAndPngAndJpegUnderTheSameNames) {
     }
   }
 }
-
 
 // The window hands each tile its own size: fifteen large pictures, each tile holding exactly what
 // it showed when it kept the whole picture.

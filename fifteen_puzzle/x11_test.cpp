@@ -1,9 +1,9 @@
 // Slidora's window under a real X server (run under scripts/with-xvfb, with and without a window
 // manager): fitted to four tiles by four and centred on the screen frame and all, and real clicks
 // of the left, middle and right buttons sliding tiles, read back from the screen.
+#include "fifteen_puzzle/form_main.h"
 #include "runtime/forms/application.h"
 #include "runtime/forms/dialogs.h"
-#include "fifteen_puzzle/form_main.h"
 #include "runtime/testing/testing.h"
 
 #include <QApplication>

@@ -71,8 +71,8 @@ QByteArray Written(const QImage& image, const char* format, bool progressive = f
 
 // An interlaced PNG, which Qt's writer does not make: libpng's own writer.
 void AppendPngBytes(png_structp png, png_bytep data, std::size_t length) {
-  static_cast<QByteArray*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data),
-                                                        static_cast<qsizetype>(length));
+  static_cast<QByteArray*>(png_get_io_ptr(png))
+      ->append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(length));
 }
 void NoFlush(png_structp) {}
 
@@ -207,7 +207,8 @@ QByteArray Deflated(const QByteArray& raw, Random& random, qsizetype flushEvery)
     } while (z.avail_out == 0);
   };
   if (way == 3 && flushEvery > 0 && raw.size() / flushEvery <= 4096) {
-    for (qsizetype at = 0; at < raw.size(); at += flushEvery) run(at, std::min(flushEvery, raw.size() - at), Z_SYNC_FLUSH);
+    for (qsizetype at = 0; at < raw.size(); at += flushEvery)
+      run(at, std::min(flushEvery, raw.size() - at), Z_SYNC_FLUSH);
     run(raw.size(), 0, Z_FINISH);
   } else {
     run(0, raw.size(), Z_FINISH);
@@ -257,7 +258,7 @@ QByteArray WithImageData(const QByteArray& png, Random& random) {
   packedAgain = Deflated(raw, random, rowBytes);
   const auto op = random() % 8;
   if (op == 4) packedAgain[packedAgain.size() - 1 - static_cast<qsizetype>(random() % 4)] ^= 0x10;  // Adler-32
-  if (op == 5) packedAgain.chop(1 + static_cast<qsizetype>(random() % 6));                           // no end
+  if (op == 5) packedAgain.chop(1 + static_cast<qsizetype>(random() % 6));                          // no end
   std::vector<PngChunk> out;
   for (PngChunk& c : kept) {
     if (c.type != "IDAT") {
@@ -318,7 +319,8 @@ QByteArray WithSize(QByteArray bytes, const char* extension, Random& random) {
     return random() % 4 ? FixedCrcs(bytes) : bytes;
   }
   if (ext == "bmp" && bytes.size() > 26) {
-    for (int i = 0; i < 4; ++i) bytes[(height ? 22 : 18) + i] = static_cast<char>((height && random() % 2 ? -v : v) >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+      bytes[(height ? 22 : 18) + i] = static_cast<char>((height && random() % 2 ? -v : v) >> (8 * i));
     return bytes;
   }
   // JPEG: the frame header's lines and samples per line, 16 bits each.
@@ -350,9 +352,13 @@ QByteArray Mutated(const Seed& seed, Random& random) {
       case 1: bytes[late] = static_cast<char>(random()); break;
       case 2: bytes.truncate(late); break;
       case 3: bytes.remove(late, 1 + static_cast<qsizetype>(random() % 8)); break;
-      case 4: bytes.insert(late, QByteArray(1 + static_cast<qsizetype>(random() % 8), static_cast<char>(random()))); break;
+      case 4:
+        bytes.insert(late, QByteArray(1 + static_cast<qsizetype>(random() % 8), static_cast<char>(random())));
+        break;
       case 5: bytes = WithSize(bytes, seed.extension, random); break;
-      case 6: bytes[static_cast<qsizetype>(random() % std::min<qsizetype>(bytes.size(), 64))] = static_cast<char>(random()); break;
+      case 6:
+        bytes[static_cast<qsizetype>(random() % std::min<qsizetype>(bytes.size(), 64))] = static_cast<char>(random());
+        break;
       default:
         if (ext == "png") {
           bytes = op == 7 ? WithImageData(bytes, random) : op == 8 ? WithChunk(bytes, random) : FixedCrcs(bytes);
@@ -418,7 +424,8 @@ int main(int argc, char** argv) {
         std::printf(" %dx%d format %d", part->width(), part->height(), static_cast<int>(part->format()));
         int differ = 0;
         for (int y = 0; y < std::min(want.height(), part->height()); ++y) {
-          for (int x = 0; x < std::min(want.width(), part->width()); ++x) differ += want.pixel(x, y) != part->pixel(x, y);
+          for (int x = 0; x < std::min(want.width(), part->width()); ++x)
+            differ += want.pixel(x, y) != part->pixel(x, y);
         }
         std::printf(", %d pixels differ%s", differ, *part == want ? "" : ", images differ");
       }

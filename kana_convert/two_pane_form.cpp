@@ -1,9 +1,9 @@
 // The shared two-pane window of the kana converters.
 #include "kana_convert/two_pane_form.h"
 
-#include "runtime/forms/application.h"
-#include "runtime/core/runtime_error.h"
 #include "kana_convert/translate.h"
+#include "runtime/core/runtime_error.h"
+#include "runtime/forms/application.h"
 
 namespace kana {
 

@@ -1,8 +1,8 @@
 // Kuvomi's window: no controls, only its caption, its keys and the ten-second timer.
 #pragma once
 
-#include "runtime/forms/form.h"
 #include "key_mash/mash_counter.h"
+#include "runtime/forms/form.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 // Kuvomi: measures how fast one key can be hit over ten seconds.
-#include "runtime/forms/application.h"
 #include "key_mash/form_main.h"
+#include "runtime/forms/application.h"
 
 int main(int argc, char** argv) {
   rt::Application app(argc, argv, rt::ThisProgram());

@@ -458,8 +458,10 @@ rt::testing::ToolRun RunStoppedAt(const QString& trace, const QString& call, con
                                   const QStringList& arguments, const std::function<void(pid_t)>& whileStopped,
                                   int when = 1) {
   QProcess tracer;
-  QStringList strace = {"strace", "-f", "-o", trace, "-e", "trace=" + call, "-e",
-                        "inject=" + call + ":signal=STOP:when=" + QString::number(when)};
+  QStringList strace = {"strace", "-f",
+                        "-o",     trace,
+                        "-e",     "trace=" + call,
+                        "-e",     "inject=" + call + ":signal=STOP:when=" + QString::number(when)};
   if (!path.isEmpty()) strace << "-P" << path;
   rt::testing::StartWrapped(tracer, strace, STRIKEL_FILTER_TOOL, arguments);
   if (!tracer.waitForStarted()) return {};
@@ -503,12 +505,11 @@ TEST_F(FaultTest, AWriterThroughAnotherNameDuringARewriteInPlaceLosesNothing) {
     const QString path = Write("a.txt", kText);
     const QByteArray other = QFile::encodeName(Path("other.txt"));
     ASSERT_EQ(::link(QFile::encodeName(path).constData(), other.constData()), 0);
-    struct stat st {};
+    struct stat st{};
     ASSERT_EQ(::stat(other.constData(), &st), 0);
     std::atomic<bool> written{false};
     std::thread writer;
-    const QStringList arguments =
-        leases ? QStringList{"ab", path} : QStringList{"--no-leases", "ab", path};
+    const QStringList arguments = leases ? QStringList{"ab", path} : QStringList{"--no-leases", "ab", path};
     const rt::testing::ToolRun outcome =
         RunStoppedAt(base_.filePath(QStringLiteral("trace-%1").arg(leases)), "pwrite64", path, arguments, [&](pid_t) {
           writer = std::thread([&] {
@@ -535,8 +536,8 @@ TEST_F(FaultTest, AWriterThroughAnotherNameDuringARewriteInPlaceLosesNothing) {
 }
 
 // A line that another program adds to the file while it is being filtered is never lost, also on a
-// drive without leases: the file stays as that program left it, and the report says why. The run is stopped once the new text
-// (or the safety copy of a rewrite in place) is on disk, the line is added, and the run goes on.
+// drive without leases: the file stays as that program left it, and the report says why. The run is stopped once the
+// new text (or the safety copy of a rewrite in place) is on disk, the line is added, and the run goes on.
 TEST_F(FaultTest, AWriteOfAnotherProgramIsNeverLost) {
   if (const std::string why = StraceMissing(); !why.empty()) GTEST_SKIP() << why;
   struct Case {
@@ -612,7 +613,8 @@ TEST_F(FaultTest, AnOpenWriterOrOneThatOpensMeanwhileKeepsWhatItWrites) {
     ::close(logger);
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_TRUE(outcome.output.contains(
-        path + QStringLiteral("\r\n　ほかのプログラムが書き込み中です。その書き込みを消さないよう、そのままにしました。")))
+        path +
+        QStringLiteral("\r\n　ほかのプログラムが書き込み中です。その書き込みを消さないよう、そのままにしました。")))
         << outcome.output.toStdString();
     EXPECT_EQ(Read("a.txt"), kText + "ab logged\r\n");
   }
@@ -638,14 +640,15 @@ TEST_F(FaultTest, AnOpenWriterOrOneThatOpensMeanwhileKeepsWhatItWrites) {
     if (c.secondName) {
       ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(Path("b.txt")).constData()), 0);
     }
-    struct stat st {};
+    struct stat st{};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     std::atomic<bool> written{false};
     std::thread writer;
     // fsync: the copy's is not on the file's path.
     const QString watched = QByteArray(c.call) == "fsync" ? QString() : path;
     const rt::testing::ToolRun outcome = RunStoppedAt(
-        base_.filePath(QStringLiteral("trace-opens-%1").arg(n)), c.call, watched, {"ab", path}, [&](pid_t) {
+        base_.filePath(QStringLiteral("trace-opens-%1").arg(n)), c.call, watched, {"ab", path},
+        [&](pid_t) {
           writer = std::thread([&] {
             const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
             if (fd >= 0) {
@@ -692,7 +695,7 @@ TEST_F(FaultTest, AFolderThatKeepsEveryNameGetsNoLeftovers) {
   EXPECT_EQ(Read("a.txt"), "keep\r\nkeep too");
   EXPECT_EQ(Read("a.txt.bak"), kText);
   EXPECT_EQ(Names(), (QStringList{"a.txt", "a.txt.bak"}));
-  struct stat st {};
+  struct stat st{};
   ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
   EXPECT_EQ(st.st_nlink, 1u);
   EXPECT_TRUE(QDir(cache + "/japanese-desktop-utilities").isEmpty());
@@ -732,7 +735,7 @@ TEST_F(FaultTest, AFileTheUserMayNotWriteIsNotReplaced) {
       << outcome.output.toStdString();
   EXPECT_EQ(Read("locked.txt"), kText);
   EXPECT_EQ(Read("open.txt"), "keep\r\nkeep too");
-  struct stat st {};
+  struct stat st{};
   ASSERT_EQ(::stat(QFile::encodeName(open).constData(), &st), 0);
   EXPECT_EQ(st.st_uid, 65534u);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -776,7 +779,7 @@ TEST_F(FaultTest, AFileKeepsItsOwnerAndGroupAndNeedsNoWritableFolder) {
                         {shared + "/other.txt", 0, 4243, 0666},
                         {locked + "/own.txt", 65534, 65534, 0644}};
   auto stat = [](const QString& path) {
-    struct stat st {};
+    struct stat st{};
     ::stat(QFile::encodeName(path).constData(), &st);
     return st;
   };

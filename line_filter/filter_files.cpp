@@ -68,7 +68,10 @@ class OneFile {
   // `read` hears of the file's size once found, and of the bytes read so far.
   OneFile(const QString& path, const FilterOptions& options, bool keepBackup, rt::CodePage codePage,
           const std::function<void(qint64 bytesRead, qint64 size)>& read)
-      : options_(options), keepBackup_(keepBackup), codePage_(codePage), read_(read),
+      : options_(options),
+        keepBackup_(keepBackup),
+        codePage_(codePage),
+        read_(read),
         failure_{path, Failure::CannotRead, {}, {}} {}
 
   std::optional<FileFailure> Run() {

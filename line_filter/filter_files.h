@@ -14,16 +14,16 @@ namespace strikel {
 
 // Why a file was not filtered.
 enum class Failure {
-  CannotRead,    // missing, a folder, a pipe, no read permission... (status)
-  CannotWrite,   // no write permission, a read-only drive, a full disk, an I/O error (status)
-  InvalidText,   // its bytes are not text in the code page
-  NoRoundTrip,   // its text would not be written back as the same bytes
-  UnicodeText,   // it begins with a UTF-16 or UTF-32 byte order mark (found: the encoding)
-  NotText,       // NUL bytes are frequent in it (see kBytesPerNul)
-  OtherLineBreak,  // no line break of the chosen kind but one of another, and the search text (found: its name)
-  TooLarge,      // it does not fit in memory
-  BackupExists,  // with the backup on: the backup's name is taken
-  CannotBackUp,  // with the backup on: the backup could not be made (status)
+  CannotRead,        // missing, a folder, a pipe, no read permission... (status)
+  CannotWrite,       // no write permission, a read-only drive, a full disk, an I/O error (status)
+  InvalidText,       // its bytes are not text in the code page
+  NoRoundTrip,       // its text would not be written back as the same bytes
+  UnicodeText,       // it begins with a UTF-16 or UTF-32 byte order mark (found: the encoding)
+  NotText,           // NUL bytes are frequent in it (see kBytesPerNul)
+  OtherLineBreak,    // no line break of the chosen kind but one of another, and the search text (found: its name)
+  TooLarge,          // it does not fit in memory
+  BackupExists,      // with the backup on: the backup's name is taken
+  CannotBackUp,      // with the backup on: the backup could not be made (status)
   ChangedMeanwhile,  // another program changed it after it was read: it stays as that program left it
   BeingWritten,  // another program has it open for writing, or opened it meanwhile: it stays as that program leaves it
   Unfinished,    // an earlier rewrite in place was cut short (a kill): its old text is at backupPath

@@ -37,7 +37,7 @@ class FilterFilesTest : public ::testing::Test {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
   }
   struct stat Stat(const QString& name) const {
-    struct stat st {};
+    struct stat st{};
     ::lstat(QFile::encodeName(Path(name)).constData(), &st);
     return st;
   }
@@ -275,8 +275,9 @@ TEST_F(FilterFilesTest, ProgressTellsEachFileInTurnAndItsBytesUpToItsSize) {
     qint64 read, size;
   };
   std::vector<Call> calls;
-  const RunReport report = FilterFiles({a, Path("missing.txt"), b}, kAb, false, CodePage::Utf8,
-                                       [&](qsizetype file, qint64 read, qint64 size) { calls.push_back({file, read, size}); });
+  const RunReport report =
+      FilterFiles({a, Path("missing.txt"), b}, kAb, false, CodePage::Utf8,
+                  [&](qsizetype file, qint64 read, qint64 size) { calls.push_back({file, read, size}); });
   EXPECT_EQ(report.filtered, 2);
   EXPECT_EQ(Read("b.txt"), "c");
   std::vector<std::vector<Call>> byFile(3);

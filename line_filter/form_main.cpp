@@ -1,9 +1,9 @@
 // Strikel's window: its design, and the drop that runs the filter over the dropped files.
 #include "line_filter/form_main.h"
 
+#include "line_filter/filter_files.h"
 #include "runtime/forms/dialogs.h"
 #include "runtime/forms/long_work.h"
-#include "line_filter/filter_files.h"
 
 #include <QFileInfo>
 #include <QMainWindow>

@@ -13,7 +13,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-
 #include <gtest/gtest.h>
 
 namespace strikel {
@@ -218,10 +217,11 @@ TEST_F(StrikelTest, ALongRunShowsItsProgressAndTakesNoSecondDrop) {
   int secondDragEffect = -1;
   const QStringList expected = {QStringLiteral("ファイルを処理しています… (1 / 2)"), QStringLiteral("a.txt")};
   // Held once the first file's size is known.
-  rt::testing::LongWorkProbe probe([](const rt::WorkProgress::Now& now) { return now.amount > 0; }, expected, [&] {
-    secondDragEffect = form.Label1->DragOver(rt::DropData({c}));
-    form.Label1->Drop(rt::DropData({c}));
-  });
+  rt::testing::LongWorkProbe probe([](const rt::WorkProgress::Now& now) { return now.amount > 0; }, expected,
+                                   [&] {
+                                     secondDragEffect = form.Label1->DragOver(rt::DropData({c}));
+                                     form.Label1->Drop(rt::DropData({c}));
+                                   });
   form.Label1->Drop(rt::DropData({a, b}));
 
   EXPECT_EQ(probe.texts, expected);

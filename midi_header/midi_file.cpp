@@ -71,7 +71,7 @@ HeaderRead ReadHeaderBytes(const QByteArray& nativePath) {
 HeaderRead ReadHeaderBytes(const QByteArray& nativePath) {
   using Status = HeaderRead::Status;
   // Opening a device can have effects of its own (a tape rewinds), so look before opening.
-  struct stat st {};
+  struct stat st{};
   if (nativePath.isEmpty() || nativePath.contains('\0') || ::stat(nativePath.constData(), &st) != 0 ||
       !IsRegularFile(st)) {
     return {Status::CannotOpen, {}};

@@ -1,9 +1,9 @@
 // Kestrode's procedures: ShowMessage, ShowMidiHeader, PickMidiFile and the loop around them.
 #include "midi_header/viewer.h"
 
-#include "runtime/core/codepage.h"
 #include "midi_header/midi_file.h"
 #include "midi_header/midi_header.h"
+#include "runtime/core/codepage.h"
 
 #include <QFile>
 

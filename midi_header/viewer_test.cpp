@@ -93,7 +93,9 @@ TEST_F(ViewerTest, ACommandLinePathIsTakenAsItsBytes) {
   // A name that is not UTF-8 beside its look-alike: the command line names the one it names.
   const QByteArray folder = QFile::encodeName(dir.path());
   Write(QStringLiteral("a\uFFFDb.mid"), QByteArray("RIFF\0\0\0\x01\0\0\0\0\0\0", 14));
-  const QByteArray path = folder + "/a\xFF" "b.mid";
+  const QByteArray path = folder +
+                          "/a\xFF"
+                          "b.mid";
   MakeNative(path);
   EXPECT_EQ(RunKestrode(path), 0);
   EXPECT_EQ(Boxes(), (std::vector<Box>{{kHeaderText, rt::MsgIcon::Information}}));
@@ -145,14 +147,13 @@ TEST_F(ViewerTest, CancellingTheFirstDialogEndsSilentlyAndAFailingOneShowsItsCod
 
   dialogs.Clear();
   dialogs.QueueOpenFile({.path = Write("song.mid", kHeader)});
-  dialogs.QueueOpenFile({.errorCode = 0x3002});  // the code of a name the dialog takes for invalid
+  dialogs.QueueOpenFile({.errorCode = 0x3002});               // the code of a name the dialog takes for invalid
   dialogs.QueueOpenFile({.path = dir.filePath("song.mid")});  // the loop has ended by then
   EXPECT_EQ(RunKestrode({}), 0);
   EXPECT_EQ(Boxes(), (std::vector<Box>{{kHeaderText, rt::MsgIcon::Information},
                                        {QStringLiteral("12290"), rt::MsgIcon::Exclamation}}));
   EXPECT_EQ(dialogs.PendingAnswers(), 1);
 }
-
 
 }  // namespace
 }  // namespace kestrode

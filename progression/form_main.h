@@ -2,9 +2,9 @@
 // terms, a button, and the list of the terms below them.
 #pragma once
 
-#include "runtime/forms/form.h"
 #include "progression/progression.h"
 #include "runtime/forms/controls/virtual_list.h"
+#include "runtime/forms/form.h"
 
 namespace progression {
 

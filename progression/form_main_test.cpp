@@ -4,8 +4,8 @@
 
 #include "runtime/testing/testing.h"
 
-#include <QAccessible>
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
@@ -164,7 +164,7 @@ TEST_F(ProgressionTest, RefusesValuesBeyond32BitsNamingTheBox) {
     const char* first;
     const char* distance;
     const char* max;
-    rt::TextBox* FormMain::*box;
+    rt::TextBox* FormMain::* box;
     const char* name;
   };
   // clang-format off

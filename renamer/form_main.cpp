@@ -1,9 +1,9 @@
 // Nadelix's window: its design, and the drop that renames the files with the rules it shows.
 #include "renamer/form_main.h"
 
+#include "renamer/rename_files.h"
 #include "runtime/forms/dialogs.h"
 #include "runtime/forms/long_work.h"
-#include "renamer/rename_files.h"
 
 #include <QFileInfo>
 #include <QMainWindow>
@@ -122,8 +122,8 @@ void FormMain::Form_OLEDragDrop(const rt::DropData& data) {
   // 100,000 files take a while: they are renamed on a thread of their own, with copies of the
   // settings, while the window shows how far it has got.
   const QStringList paths = data.Files();
-  const std::vector<FileOutcome> outcomes =
-      rt::RunLongWork(Window(), QStringLiteral("名前を変更しています…"), [&, rules = *settings](rt::WorkProgress& progress) {
+  const std::vector<FileOutcome> outcomes = rt::RunLongWork(
+      Window(), QStringLiteral("名前を変更しています…"), [&, rules = *settings](rt::WorkProgress& progress) {
         return RenameFiles(paths, rules, [&](qsizetype index) {
           progress.Set(index + 1, paths.size(), QFileInfo(paths[index]).fileName());
         });

@@ -1,8 +1,8 @@
 // Nadelix's window: five name rules and a letter-case choice; files dropped on it are renamed.
 #pragma once
 
-#include "runtime/forms/form.h"
 #include "renamer/rename_rules.h"
+#include "runtime/forms/form.h"
 
 #include <optional>
 

@@ -153,8 +153,11 @@ TEST_F(NadelixWindowTest, EveryWordOfTheRulesStaysInSight) {
   const struct {
     const rt::CheckBox* rule;
     std::vector<const rt::TextBox*> boxes;
-  } rules[] = {{form.Check1, {form.Text1}}, {form.Check2, {form.Text2}}, {form.Check3, {form.Text3}},
-               {form.Check4, {form.Text4}}, {form.Check5, {form.Text5, form.Text6}}};
+  } rules[] = {{form.Check1, {form.Text1}},
+               {form.Check2, {form.Text2}},
+               {form.Check3, {form.Text3}},
+               {form.Check4, {form.Text4}},
+               {form.Check5, {form.Text5, form.Text6}}};
   for (const auto& rule : rules) {
     QWidget* check = rule.rule->Widget();
     const QImage image = check->grab().toImage();
@@ -264,7 +267,8 @@ TEST_F(NadelixWindowTest, ARefusedNameIsListedWithWhatWasNotRenamed) {
   const auto& boxes = rt::testing::Boxes().History();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_TRUE(boxes[0].prompt.startsWith(
-      QStringLiteral("ドロップされた次の 1 件には触れませんでした。\n\n%1/a\uFFFDb.txt：名前に UTF-8").arg(temp.path())))
+      QStringLiteral("ドロップされた次の 1 件には触れませんでした。\n\n%1/a\uFFFDb.txt：名前に UTF-8")
+          .arg(temp.path())))
       << boxes[0].prompt.toStdString();
   EXPECT_EQ(boxes[0].icon, rt::MsgIcon::Exclamation);
 }
@@ -293,10 +297,11 @@ TEST_F(NadelixWindowTest, ALongDropShowsItsProgressAndTakesNoSecondDrop) {
   form.Text1->SetText("4");
   int secondDragEffect = -1;
   const QStringList expected = {QStringLiteral("名前を変更しています… (2 / 3)"), QStringLiteral("IMG_2.JPG")};
-  rt::testing::LongWorkProbe probe([](const rt::WorkProgress::Now& now) { return now.item == 2; }, expected, [&] {
-    secondDragEffect = form.DragOver(rt::DropData({other}), rt::DragState::Enter);
-    form.Drop(rt::DropData({other}));
-  });
+  rt::testing::LongWorkProbe probe([](const rt::WorkProgress::Now& now) { return now.item == 2; }, expected,
+                                   [&] {
+                                     secondDragEffect = form.DragOver(rt::DropData({other}), rt::DragState::Enter);
+                                     form.Drop(rt::DropData({other}));
+                                   });
   DropFiles(paths);
 
   EXPECT_EQ(probe.texts, expected);
@@ -305,7 +310,8 @@ TEST_F(NadelixWindowTest, ALongDropShowsItsProgressAndTakesNoSecondDrop) {
   EXPECT_THAT(Names(), ElementsAre("1.JPG", "2.JPG", "3.JPG", "IMG_1.JPG", "IMG_4.JPG"));
   const auto& boxes = rt::testing::Boxes().History();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].prompt, "次の 1 件は名前を変更できませんでした。\n\nIMG_1.JPG → 1.JPG：同じ名前のファイルが既にあります。");
+  EXPECT_EQ(boxes[0].prompt,
+            "次の 1 件は名前を変更できませんでした。\n\nIMG_1.JPG → 1.JPG：同じ名前のファイルが既にあります。");
   EXPECT_FALSE(probe.windowAtTheEnd);
   EXPECT_FALSE(probe.cursorAtTheEnd);
   EXPECT_EQ(form.DragOver(rt::DropData({other}), rt::DragState::Enter), rt::kDropCopy);

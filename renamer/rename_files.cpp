@@ -94,12 +94,14 @@ std::vector<FileOutcome> RenameFiles(const QStringList& paths, const RenameSetti
       folders.insert(split.folder);
       for (const rt::Leftover& left : rt::RecoverLeftovers(split.folder)) {
         const QString name = Split(left.path).name;
-        FileOutcome found{.path = left.path,
-                          .newName = name.mid(1, name.lastIndexOf(u'.') - 1),
-                          .result = left.putBackAs.isEmpty() ? FileOutcome::Result::Failed : FileOutcome::Result::Renamed};
+        FileOutcome found{
+            .path = left.path,
+            .newName = name.mid(1, name.lastIndexOf(u'.') - 1),
+            .result = left.putBackAs.isEmpty() ? FileOutcome::Result::Failed : FileOutcome::Result::Renamed};
         if (left.putBackAs.isEmpty()) {
-          found.reason = QStringLiteral("前回の名前の変更が途中で終わったファイルです。%1 にはほかのファイルがあるため、"
-                                        "このままにしました。")
+          found.reason = QStringLiteral(
+                             "前回の名前の変更が途中で終わったファイルです。%1 にはほかのファイルがあるため、"
+                             "このままにしました。")
                              .arg(found.newName);
         }
         leftovers.push_back(std::move(found));

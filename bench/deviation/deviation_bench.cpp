@@ -1,9 +1,9 @@
 // One addition in Deviation's window at 10,000 samples, from the click on 追加 to the window
 // painted with every difference and score rewritten, beside the same rewrite in a QTableWidget
 // and beside the statistics and number texts alone (offscreen).
-#include "runtime/forms/application.h"
 #include "deviation/form_main.h"
 #include "runtime/core/numbers.h"
+#include "runtime/forms/application.h"
 
 #include <benchmark/benchmark.h>
 

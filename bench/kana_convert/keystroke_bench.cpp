@@ -1,7 +1,7 @@
 // One keystroke in Tamuzel's automatic mode, from the key in the left pane to the right pane
 // rewritten, with large texts in both panes (offscreen).
-#include "runtime/forms/application.h"
 #include "kana_convert/tamuzel/form_main.h"
+#include "runtime/forms/application.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 //   progression_bench progression   Progression's window lists 2,147,483,647 terms
 //   progression_bench widget        a QListWidget of the same size gets 1,000,000 items
 // Prints "ms=... peak_mb=... before_mb=..." (before_mb: the peak with the window shown, empty).
-#include "runtime/forms/application.h"
 #include "progression/form_main.h"
+#include "runtime/forms/application.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>

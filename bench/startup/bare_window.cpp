@@ -11,12 +11,10 @@
 //   startup_bare_window --folders       minimized, the folders from the root to the current one and
 //                                       its subfolders in a tree with the style's folder icons
 //                                       (Vornick's first window, drawn by Qt)
-// --japanese, --message-box, --file-dialog and --folders set up fonts and Qt's translation as every program of the suite does, so that a
-// program compared with them shows only what its own code adds.
+// --japanese, --message-box, --file-dialog and --folders set up fonts and Qt's translation as every program of the
+// suite does, so that a program compared with them shows only what its own code adds.
 #include <QApplication>
 #include <QDir>
-#include <QStyle>
-#include <QTreeWidget>
 #include <QFileDialog>
 #include <QFont>
 #include <QGridLayout>
@@ -26,7 +24,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QStyle>
 #include <QTranslator>
+#include <QTreeWidget>
 
 #include <cstring>
 

@@ -89,7 +89,8 @@ std::string StringOf(const std::string& json, const std::string& key) {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: wayland_startup_timer [--cwd DIR] [--title TITLE] [--timeout SECONDS] PROGRAM [ARGS...]\n");
+  std::fprintf(stderr,
+               "usage: wayland_startup_timer [--cwd DIR] [--title TITLE] [--timeout SECONDS] PROGRAM [ARGS...]\n");
   return 2;
 }
 

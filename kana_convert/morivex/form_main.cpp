@@ -1,8 +1,8 @@
 // Morivex's window: its design, its menus, the two modes, the caption translation and the About box.
 #include "kana_convert/morivex/form_main.h"
 
-#include "runtime/forms/dialogs.h"
 #include "kana_convert/translate.h"
+#include "runtime/forms/dialogs.h"
 
 namespace morivex {
 

@@ -1,6 +1,6 @@
 // Morivex: swaps hiragana and katakana, or translates Japanese into the play language タムゼル語 and back.
-#include "runtime/forms/application.h"
 #include "kana_convert/morivex/form_main.h"
+#include "runtime/forms/application.h"
 
 int main(int argc, char** argv) {
   rt::Application app(argc, argv, rt::ThisProgram());

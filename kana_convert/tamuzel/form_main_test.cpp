@@ -3,8 +3,8 @@
 #include "kana_convert/tamuzel/form_main.h"
 
 #include "kana_convert/kana_tables.h"
-#include "runtime/testing/testing.h"
 #include "kana_convert/translate.h"
+#include "runtime/testing/testing.h"
 
 #include <QAccessible>
 #include <QAction>

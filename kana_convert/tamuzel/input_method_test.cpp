@@ -2,12 +2,12 @@
 // input method's preedit, and nothing is translated until the kana are committed. Run by
 // tamuzel_input_method_end_to_end_test.sh, which gives it fcitx5 with Anthy on a private D-Bus
 // under scripts/with-xvfb.
+#include "kana_convert/kana_tables.h"
+#include "kana_convert/tamuzel/form_main.h"
+#include "kana_convert/translate.h"
 #include "runtime/forms/application.h"
 #include "runtime/forms/dialogs.h"
-#include "kana_convert/tamuzel/form_main.h"
-#include "kana_convert/kana_tables.h"
 #include "runtime/testing/testing.h"
-#include "kana_convert/translate.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 // Tamuzel: translates Japanese kana into the play language タムゼル語 and back.
-#include "runtime/forms/application.h"
 #include "kana_convert/tamuzel/form_main.h"
+#include "runtime/forms/application.h"
 
 int main(int argc, char** argv) {
   rt::Application app(argc, argv, rt::ThisProgram());

@@ -271,7 +271,7 @@ class Cp932Tables {
         const char bytes[] = {static_cast<char>(lead), static_cast<char>(second)};
         char16_t unit = 0;
         const std::uint8_t kind = singleKind_[lead] == kInvalid || singleKind_[lead] == kLead ? classify(bytes, 2, unit)
-                                                                                             : std::uint8_t{kInvalid};
+                                                                                              : std::uint8_t{kInvalid};
         // Only lead bytes start pairs, and never with a second byte below 0x40: the line
         // filter finds line breaks in the bytes on the strength of it.
         if (kind != kInvalid && (singleKind_[lead] != kLead || second < 0x40)) return false;
@@ -507,7 +507,8 @@ __attribute__((target("avx2"))) inline std::uint32_t InRange(__m256i x, unsigned
 
 // The bytes of `x` that are `value`, as a mask.
 __attribute__((target("avx2"))) inline std::uint32_t Equal(__m256i x, unsigned char value) {
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(static_cast<char>(value)))));
+  return static_cast<std::uint32_t>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(static_cast<char>(value)))));
 }
 
 // For each byte of `x` that leads a pair of one of the bitmap rows: whether the byte after it
@@ -523,8 +524,7 @@ __attribute__((target("avx2"))) inline std::uint32_t BadInBitmapRows(const Cp932
     const std::uint8_t* bitmap = t.RowBitmap(row);
     const __m256i low = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bitmap)));
     const __m256i high = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bitmap + 16)));
-    const __m256i bits =
-        _mm256_blendv_epi8(_mm256_shuffle_epi8(low, index), _mm256_shuffle_epi8(high, index), upper);
+    const __m256i bits = _mm256_blendv_epi8(_mm256_shuffle_epi8(low, index), _mm256_shuffle_epi8(high, index), upper);
     const auto missing = static_cast<std::uint32_t>(
         _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(bits, bit), _mm256_setzero_si256())));
     bad |= Equal(x, Cp932Tables::kBitmapRows[row]) & missing;
@@ -533,12 +533,12 @@ __attribute__((target("avx2"))) inline std::uint32_t BadInBitmapRows(const Cp932
 }
 
 struct BlockMasks {
-  std::uint64_t high;       // bytes 80..FF
-  std::uint64_t leadRange;  // bytes that may lead a pair
-  std::uint64_t badAlone;   // bytes not valid alone that lead no pair: 80, A0, FD..FF
-  std::uint64_t fullRow;    // leads of the rows where any second byte 40..7E, 80..FC will do
-  std::uint64_t badSecond;  // bytes that are never a second byte: 00..3F, 7F, FD..FF
-  std::uint64_t bitmapRow;  // leads of the bitmap rows
+  std::uint64_t high;            // bytes 80..FF
+  std::uint64_t leadRange;       // bytes that may lead a pair
+  std::uint64_t badAlone;        // bytes not valid alone that lead no pair: 80, A0, FD..FF
+  std::uint64_t fullRow;         // leads of the rows where any second byte 40..7E, 80..FC will do
+  std::uint64_t badSecond;       // bytes that are never a second byte: 00..3F, 7F, FD..FF
+  std::uint64_t bitmapRow;       // leads of the bitmap rows
   std::uint64_t badInBitmapRow;  // of them, those whose pair with the next byte is no good character
 };
 
@@ -563,12 +563,13 @@ __attribute__((target("avx2"))) inline BlockMasks Masks(const Cp932Tables& t, co
 // The scan 64 bytes at a time. Which bytes lead pairs follows from the bytes that may lead one
 // with a carry, as escapes do in a JSON parser: in a run of such bytes the first, third... lead
 // and the others are second bytes, and a run of odd length takes the byte after it as well. Then
-// each pair is one look-up in a table, or for kanji a test of its second byte. A block with a fault is scanned again one character at
-// a time, which finds its place and kind.
-__attribute__((target("avx2,bmi"))) Cp932Scan ScanCp932Blocks(const Cp932Tables& t, const unsigned char* p, qsizetype n) {
+// each pair is one look-up in a table, or for kanji a test of its second byte. A block with a fault is scanned again
+// one character at a time, which finds its place and kind.
+__attribute__((target("avx2,bmi"))) Cp932Scan ScanCp932Blocks(const Cp932Tables& t, const unsigned char* p,
+                                                              qsizetype n) {
   constexpr std::uint64_t kOddBits = 0xAAAAAAAAAAAAAAAAULL;
   qsizetype i = 0;
-  std::uint64_t carry = 0;  // 1: the byte at i is the second byte of a pair already checked
+  std::uint64_t carry = 0;       // 1: the byte at i is the second byte of a pair already checked
   for (; i + 64 < n; i += 64) {  // the byte after the block is there, for a pair at its end
     const BlockMasks m = Masks(t, p + i);
     if (m.high == 0 && carry == 0) continue;

@@ -44,15 +44,15 @@ TEST(CodePageTest, StrictDecodeAndEncode) {
       {QByteArray("abc\0d", 5), CodePage::Utf8, QString::fromUtf8("abc\0d", 5)},
       {"\xe3\x81\x82", CodePage::Utf8, QStringLiteral("あ")},
       {"\xf0\x9f\x98\x80", CodePage::Utf8, QStringLiteral("😀")},
-      {"\xe3\x81", CodePage::Utf8, std::nullopt},              // cut short
-      {"\xc0\xaf", CodePage::Utf8, std::nullopt},              // overlong '/'
-      {"\xed\xa0\x80", CodePage::Utf8, std::nullopt},          // a surrogate
-      {"\xf4\x90\x80\x80", CodePage::Utf8, std::nullopt},      // beyond U+10FFFF
-      {"\x83\x5c\x95\x5c", CodePage::Cp932, QStringLiteral("ソ表")},       // trail bytes that read as '\'
+      {"\xe3\x81", CodePage::Utf8, std::nullopt},                     // cut short
+      {"\xc0\xaf", CodePage::Utf8, std::nullopt},                     // overlong '/'
+      {"\xed\xa0\x80", CodePage::Utf8, std::nullopt},                 // a surrogate
+      {"\xf4\x90\x80\x80", CodePage::Utf8, std::nullopt},             // beyond U+10FFFF
+      {"\x83\x5c\x95\x5c", CodePage::Cp932, QStringLiteral("ソ表")},  // trail bytes that read as '\'
       {"\x82\xa0 \xb1", CodePage::Cp932, QStringLiteral("あ ｱ")},
       {"\x87\x40", CodePage::Cp932, QStringLiteral("①")},
-      {"\x82", CodePage::Cp932, std::nullopt},                 // a lead byte alone
-      {"\x85\x40", CodePage::Cp932, std::nullopt},             // an unassigned row
+      {"\x82", CodePage::Cp932, std::nullopt},      // a lead byte alone
+      {"\x85\x40", CodePage::Cp932, std::nullopt},  // an unassigned row
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DecodeStrict(c.bytes, c.codePage), c.text) << c.bytes.toHex().constData();
@@ -72,7 +72,10 @@ TEST(CodePageTest, EncodingRefusesWhatTheCodePageLacks) {
 
 TEST(CodePageTest, DisplayReplacesEachBadByte) {
   EXPECT_EQ(DecodeForDisplay("MT\xffhd", CodePage::Utf8), u"MT\uFFFDhd");
-  EXPECT_EQ(DecodeForDisplay("\xe3\x81" "a", CodePage::Utf8), u"\uFFFD\uFFFDa");
+  EXPECT_EQ(DecodeForDisplay("\xe3\x81"
+                             "a",
+                             CodePage::Utf8),
+            u"\uFFFD\uFFFDa");
   EXPECT_EQ(DecodeForDisplay("\x82\xa0\x85\x40", CodePage::Cp932), u"あ\uFFFD@");
 }
 
@@ -149,9 +152,10 @@ TEST(CodePageTest, Cp932TablesAgreeWithIconvOnEveryCode) {
     leads += lead;
     ASSERT_EQ(DecodeStrict(QByteArrayView(one, 1), CodePage::Cp932), single.text) << std::hex << first;
     const Cp932Scan scan = ScanCp932(QByteArrayView(one, 1));
-    const auto singleStop = lead ? Cp932Scan::Stop::CutShort
-                            : !single.text ? Cp932Scan::Stop::Invalid
-                            : single.roundTrips ? Cp932Scan::Stop::End : Cp932Scan::Stop::NoRoundTrip;
+    const auto singleStop = lead                ? Cp932Scan::Stop::CutShort
+                            : !single.text      ? Cp932Scan::Stop::Invalid
+                            : single.roundTrips ? Cp932Scan::Stop::End
+                                                : Cp932Scan::Stop::NoRoundTrip;
     ASSERT_EQ(scan.stop, singleStop) << std::hex << first;
     if (!lead) continue;
     for (int second = 0; second < 256; ++second) {
@@ -160,8 +164,9 @@ TEST(CodePageTest, Cp932TablesAgreeWithIconvOnEveryCode) {
       ASSERT_EQ(DecodeStrict(pair, CodePage::Cp932), expected.text) << pair.toHex().constData();
       if (expected.text) ++characters;
       if (expected.text && !expected.roundTrips) ++oneWay;
-      const auto stop = !expected.text ? Cp932Scan::Stop::Invalid
-                        : expected.roundTrips ? Cp932Scan::Stop::End : Cp932Scan::Stop::NoRoundTrip;
+      const auto stop = !expected.text        ? Cp932Scan::Stop::Invalid
+                        : expected.roundTrips ? Cp932Scan::Stop::End
+                                              : Cp932Scan::Stop::NoRoundTrip;
       for (const QByteArray& prefix : {QByteArray(), QByteArray("abcdefgh\xb1")}) {
         const Cp932Scan within = ScanCp932(prefix + pair + "x");
         ASSERT_EQ(within.stop, stop) << pair.toHex().constData();
@@ -248,7 +253,10 @@ TEST(CodePageTest, TheUsersCodePageOutlivesQtsSwitchToUtf8) {
     takeUnder({"ja_JP.WINDOWS-31J", CodePage::Cp932});
     unsetenv("LOCPATH");
   }
-  if (savedAll.isNull()) unsetenv("LC_ALL"); else setenv("LC_ALL", savedAll.constData(), 1);
+  if (savedAll.isNull())
+    unsetenv("LC_ALL");
+  else
+    setenv("LC_ALL", savedAll.constData(), 1);
   TakeUserLocale();
   if (!sjis) GTEST_SKIP() << "localedef could not make a Shift_JIS locale (scripts/deps test installs locales)";
 }

@@ -39,12 +39,8 @@ std::string EventsOf(const std::vector<Step>& steps) {
         events += {'+', static_cast<char>(code), ' '};
         break;
       }
-      case Step::Release:
-        keys.Hold({key, keys.CodeOfPressed(key).value_or('?'), 0}, step.time);
-        break;
-      case Step::MomentPasses:
-        deliverHeld();
-        break;
+      case Step::Release: keys.Hold({key, keys.CodeOfPressed(key).value_or('?'), 0}, step.time); break;
+      case Step::MomentPasses: deliverHeld(); break;
     }
   }
   EXPECT_FALSE(keys.HoldsAny());

@@ -181,7 +181,7 @@ int TakeLease(int fd, int type) {
   // A break is told with SIGIO, which would end the program; nothing here listens for it, since
   // LeaseHeld() asks.
   static const bool quiet = [] {
-    struct sigaction old {};
+    struct sigaction old{};
     if (::sigaction(SIGIO, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) ::signal(SIGIO, SIG_IGN);
     return true;
   }();
@@ -507,9 +507,8 @@ std::atomic<bool> frozenTimes{false};
 // since, unless it wrote within the granule of the drive's times (see Racy()).
 bool Unchanged(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-         (frozenTimes.load() ||
-          (a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec));
+         (frozenTimes.load() || (a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+                                 a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec));
 }
 
 bool NotBefore(const struct timespec& a, const struct timespec& b) {
@@ -540,7 +539,8 @@ QByteArray DigestOf(int fd, off_t limit = -1) {
   QCryptographicHash hash(QCryptographicHash::Blake2b_256);
   std::vector<char> buffer(std::size_t{1} << 20);
   for (off_t at = 0;;) {
-    const size_t want = limit < 0 ? buffer.size() : static_cast<size_t>(std::min<off_t>(off_t(buffer.size()), limit - at));
+    const size_t want =
+        limit < 0 ? buffer.size() : static_cast<size_t>(std::min<off_t>(off_t(buffer.size()), limit - at));
     if (want == 0) break;
     const ssize_t got = ::pread(fd, buffer.data(), want, at);
     if (got < 0) {
@@ -611,8 +611,9 @@ struct RewriteRecord {
 };
 
 QByteArray RecordText(const struct stat& original, const QByteArray& name, off_t size, const QByteArray& digest) {
-  return "2 " + QByteArray::number(qulonglong(original.st_dev)) + ' ' + QByteArray::number(qulonglong(original.st_ino)) +
-         ' ' + QByteArray::number(qlonglong(size)) + ' ' + digest + ' ' + name.toHex();
+  return "2 " + QByteArray::number(qulonglong(original.st_dev)) + ' ' +
+         QByteArray::number(qulonglong(original.st_ino)) + ' ' + QByteArray::number(qlonglong(size)) + ' ' + digest +
+         ' ' + name.toHex();
 }
 
 std::optional<RewriteRecord> ParseRecord(const QByteArray& text) {
@@ -620,10 +621,9 @@ std::optional<RewriteRecord> ParseRecord(const QByteArray& text) {
   const bool one = fields.size() == 5 && fields[0] == "1", two = fields.size() == 6 && fields[0] == "2";
   if (!one && !two) return std::nullopt;
   bool ok[3] = {};
-  RewriteRecord record{static_cast<dev_t>(fields[1].toULongLong(&ok[0])),
-                       static_cast<ino_t>(fields[2].toULongLong(&ok[1])),
-                       static_cast<off_t>(fields[3].toLongLong(&ok[2])), fields[4],
-                       two ? QByteArray::fromHex(fields[5]) : QByteArray()};
+  RewriteRecord record{
+      static_cast<dev_t>(fields[1].toULongLong(&ok[0])), static_cast<ino_t>(fields[2].toULongLong(&ok[1])),
+      static_cast<off_t>(fields[3].toLongLong(&ok[2])), fields[4], two ? QByteArray::fromHex(fields[5]) : QByteArray()};
   if (!ok[0] || !ok[1] || !ok[2] || (two && record.name.isEmpty())) return std::nullopt;
   return record;
 }
@@ -866,16 +866,16 @@ FileStatus RewriteFile(const QString& path, QByteArrayView contents) {
 
 struct PreparedFile::State {
   QByteArray target;
-  struct stat original {};
+  struct stat original{};
   FileDescriptor in;  // the original, open for reading
   Temp temp;          // the new contents
   bool inPlace = false;
   bool folderWritable = true;
-  bool readLease = false;  // `in` holds a read lease: no other program has opened the file for writing
+  bool readLease = false;        // `in` holds a read lease: no other program has opened the file for writing
   QByteArray exchangedOriginal;  // where the original is when it could not take its name back
-  QByteArray readDigest;  // where the file's times may not show a write: the digest of what was read
-  bool leased = false;   // in place: the file is under a write lease while it is overwritten
-  off_t newSize = 0;     // in place: the new contents' size
+  QByteArray readDigest;         // where the file's times may not show a write: the digest of what was read
+  bool leased = false;           // in place: the file is under a write lease while it is overwritten
+  off_t newSize = 0;             // in place: the new contents' size
 
   ReplaceResult ByRename(const QByteArray& backup);
   ReplaceResult InPlace(const QByteArray& backup);
@@ -1011,7 +1011,8 @@ int PreparedFile::State::Overwrite(int copyFd, bool& restored) {
   if (readLease && !LeaseHeld(in.Get(), F_RDLCK)) return FileStatus::kBeingWritten;
   in.Reset(-1);  // a write lease needs the only descriptor of the file
   FileDescriptor out(::open(target.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  if (out.Get() < 0 && errno == EACCES) out.Reset(::open(target.constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (out.Get() < 0 && errno == EACCES)
+    out.Reset(::open(target.constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (out.Get() < 0) return errno == EWOULDBLOCK ? FileStatus::kBeingWritten : errno;
   leased = TakeLease(out.Get(), F_WRLCK) == 0;
   struct stat now;
@@ -1103,7 +1104,8 @@ ReplaceResult PreparedFile::State::InPlace(const QByteArray& backup) {
   if (::fstat(temp.Fd(), &written) != 0) return {FileStatus::Error(errno), withBackup};
   newSize = written.st_size;
   const QByteArray newDigest = DigestOfWritten(temp.Fd());
-  const int recorded = newDigest.isEmpty() ? EIO : Record(copy.Fd(), copyPath, RecordText(original, NameOf(target), newSize, newDigest));
+  const int recorded =
+      newDigest.isEmpty() ? EIO : Record(copy.Fd(), copyPath, RecordText(original, NameOf(target), newSize, newDigest));
   if (recorded) {
     ::unlink(copyPath.constData());
     return {FileStatus::Error(recorded), withBackup};
@@ -1467,7 +1469,8 @@ std::vector<Leftover> RecoverLeftovers(const QString& folderPath) {
     const bool whole = StemFor(name, "") == name && name.size() < 197;
     const bool nameExists = ::fstatat(dirFd, name.constData(), &nameSt, AT_SYMLINK_NOFOLLOW) == 0;
     FileDescriptor nameFd(nameExists ? OpenUnheld(dirFd, name, nameSt) : -1);
-    const bool placeholder = nameFd.Get() >= 0 && StillPlaceholder(dirFd, name, nameFd.Get(), nameSt, S_ISDIR(leftSt.st_mode));
+    const bool placeholder =
+        nameFd.Get() >= 0 && StillPlaceholder(dirFd, name, nameFd.Get(), nameSt, S_ISDIR(leftSt.st_mode));
     if (renaming && nameExists && S_ISREG(leftSt.st_mode) && leftSt.st_size == 0 && !placeholder) {
       // Only the empty file that held the temporary name: the rename was killed before it began.
       ::unlinkat(dirFd, left.constData(), 0);

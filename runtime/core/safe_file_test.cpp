@@ -290,10 +290,10 @@ TEST_F(SafeFileTest, LeftoversOfKilledRunsArePutBackOrListed) {
   struct Left {
     const char* name;
     QByteArray bytes;
-    const char* holder;     // what else is there: a file of this name
+    const char* holder;  // what else is there: a file of this name
     QByteArray holderBytes;
     bool locked;
-    const char* after;      // the name that holds `bytes` afterwards
+    const char* after;  // the name that holds `bytes` afterwards
     bool listed;
     bool putBack;
   };
@@ -427,7 +427,7 @@ TEST_F(SafeFileTest, ALargeRewriteArrivesWholeOrNotAtAll) {
       EXPECT_EQ(Entries(), QStringList{"text"});
 
       Write("text", text);
-      struct rlimit old {};
+      struct rlimit old{};
       ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
       const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
       struct rlimit small = old;

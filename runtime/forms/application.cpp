@@ -1,9 +1,9 @@
 // Start-up of a program (locale, fonts, translation), End, and the guard around user handlers.
 #include "runtime/forms/application.h"
 
-#include "runtime/forms/dialogs.h"
 #include "runtime/core/codepage.h"
 #include "runtime/core/runtime_error.h"
+#include "runtime/forms/dialogs.h"
 #include "runtime/platform/platform.h"
 #include "runtime/platform/platform_choice.h"
 
@@ -76,9 +76,11 @@ std::optional<CommandLineAnswer> AnswerCommandLine(const ProgramInfo& program, c
       text += QStringLiteral("  ファイルのパスは空白を含んでいてもそのまま書けます（引数は空白一つでつなげます）。\n");
     }
     text += QStringLiteral("\nUsage: %1\n  %2\n").arg(usageEn, program.summaryEn);
-    if (takesPath) text += QStringLiteral("  A path with blanks needs no quotes: the arguments are joined with single blanks.\n");
-    text += QStringLiteral("\n  --help     この説明を表示して終了します / show this help and exit\n"
-                           "  --version  バージョンを表示して終了します / show the version and exit\n");
+    if (takesPath)
+      text += QStringLiteral("  A path with blanks needs no quotes: the arguments are joined with single blanks.\n");
+    text += QStringLiteral(
+        "\n  --help     この説明を表示して終了します / show this help and exit\n"
+        "  --version  バージョンを表示して終了します / show the version and exit\n");
     return CommandLineAnswer{text, {}, 0};
   }
   if (takesPath || arguments.isEmpty()) return std::nullopt;
@@ -125,7 +127,8 @@ void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const Q
   startMessages->held.append(qFormatLogMessage(type, context, message));
   startMessages->held.append(startMessages->written->End());
   QString text =
-      QStringLiteral("%1: 起動できません。%2\n").arg(startMessages->programName, DisplayProblem(CurrentPlatformEnvironment(), startMessages->held));
+      QStringLiteral("%1: 起動できません。%2\n")
+          .arg(startMessages->programName, DisplayProblem(CurrentPlatformEnvironment(), startMessages->held));
   text += QStringLiteral("Qt の報告:\n");
   for (const QString& line : std::as_const(startMessages->held)) {
     if (!line.isEmpty()) text += QStringLiteral("  %1\n").arg(line);

@@ -156,8 +156,8 @@ ClipboardCopies::~ClipboardCopies() = default;
 constexpr quint64 kQtCopy = quint64(1) << 63;
 
 bool ClipboardCopies::FromQt() {
-  return !watch_ || (PictureTypeOf(watch_->copies->Types()).isEmpty() &&
-                     platform::Current().ClipboardMayOfferAgain() && ClipboardTestBitmap() != ClipboardBitmap::Absent);
+  return !watch_ || (PictureTypeOf(watch_->copies->Types()).isEmpty() && platform::Current().ClipboardMayOfferAgain() &&
+                     ClipboardTestBitmap() != ClipboardBitmap::Absent);
 }
 
 quint64 ClipboardCopies::Copy() { return FromQt() ? kQtCopy | ChangeCounter() : watch_->copies->Copy(); }

@@ -3,9 +3,9 @@
 // check boxes, list boxes and picture boxes.
 #include "runtime/forms/controls.h"
 
-#include "runtime/forms/form.h"
-#include "runtime/forms/application.h"
 #include "runtime/core/key_codes.h"
+#include "runtime/forms/application.h"
+#include "runtime/forms/form.h"
 #include "runtime/testing/sample_form.h"
 #include "runtime/testing/testing.h"
 
@@ -29,7 +29,6 @@
 
 #include <array>
 #include <random>
-
 
 namespace rt {
 namespace {
@@ -334,7 +333,6 @@ TEST_F(FormTest, PictureBoxShowsALoadedPictureAndReportsMousePresses) {
   EXPECT_EQ(presses[0], (std::array<double, 5>{1, kRightButton, kShiftMask, 150, 300}));
   QDir(dir).removeRecursively();
 }
-
 
 }  // namespace
 }  // namespace rt

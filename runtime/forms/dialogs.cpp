@@ -337,8 +337,9 @@ QString ChosenPathProblem(const QString& path) {
     const QByteArray bytes = QFile::encodeName(part);
     if (part.contains(QChar(QChar::ReplacementCharacter)) &&
         NamesReading(folder, part) != std::vector<QByteArray>{bytes}) {
-      return QStringLiteral("名前に UTF-8 として読めないバイトが含まれています。よく似た名前の別のファイルと取り違えない"
-                            "よう、このファイルは開きません。");
+      return QStringLiteral(
+          "名前に UTF-8 として読めないバイトが含まれています。よく似た名前の別のファイルと取り違えない"
+          "よう、このファイルは開きません。");
     }
     folder += '/' + bytes;
   }

@@ -115,8 +115,8 @@ TEST_F(RealDialogsTest, AYesNoBoxIgnoresEscAndTheWindowManagersClose) {
   EXPECT_TRUE(openAfterClose);
 
   // A box with Cancel still takes Esc and the close as Cancel, and one with OK alone as OK.
-  for (const auto& [buttons, result] : {std::pair{MsgButtons::YesNoCancel, MsgResult::Cancel},
-                                        std::pair{MsgButtons::Ok, MsgResult::Ok}}) {
+  for (const auto& [buttons, result] :
+       {std::pair{MsgButtons::YesNoCancel, MsgResult::Cancel}, std::pair{MsgButtons::Ok, MsgResult::Ok}}) {
     WithNextBox([](QWidget* box) {
       QCloseEvent close;
       QApplication::sendEvent(box->windowHandle(), &close);
@@ -129,7 +129,7 @@ TEST_F(RealDialogsTest, AYesNoBoxIgnoresEscAndTheWindowManagersClose) {
 // bold title font beside an icon and three buttons (each at least 20 pixels).
 TEST_F(RealDialogsTest, AShortBoxIsWideEnoughForItsTitle) {
   for (const auto& [prompt, title] : {std::pair{"でけた", "Strikel"}, std::pair{"解けました。", "連立方程式"},
-                                       std::pair{"a=2, b=1, ", "連立方程式"}}) {
+                                      std::pair{"a=2, b=1, ", "連立方程式"}}) {
     SCOPED_TRACE(title);
     int width = 0, needed = 0;
     WithNextBox([&](QWidget* box) {

@@ -61,17 +61,20 @@ QString ProblemOf(const QByteArray& host, const QByteArray& encodedPath, const Q
   if (!bytes.startsWith('/')) return QStringLiteral("場所が完全なパスではありません。");
   // No name holds a '/': an encoded one would make a path to another file ("..%2F..%2Fetc").
   if (encodedPath.toLower().contains("%2f")) {
-    return QStringLiteral("場所に「/」を表す %2F が含まれています。名前には「/」を使えないので、別の場所のファイルと"
-                          "取り違えないよう、このファイルには触れません。");
+    return QStringLiteral(
+        "場所に「/」を表す %2F が含まれています。名前には「/」を使えないので、別の場所のファイルと"
+        "取り違えないよう、このファイルには触れません。");
   }
   if (bytes.contains('\0')) {
-    return QStringLiteral("場所に NUL 文字（%00）が含まれています。途中までの名前の別のファイルと取り違えないよう、"
-                          "このファイルには触れません。");
+    return QStringLiteral(
+        "場所に NUL 文字（%00）が含まれています。途中までの名前の別のファイルと取り違えないよう、"
+        "このファイルには触れません。");
   }
   path = QFile::decodeName(bytes);
   if (QFile::encodeName(path) != bytes) {
-    return QStringLiteral("名前に UTF-8 として読めないバイトが含まれています。よく似た名前の別のファイルと取り違えない"
-                          "よう、このファイルには触れません。");
+    return QStringLiteral(
+        "名前に UTF-8 として読めないバイトが含まれています。よく似た名前の別のファイルと取り違えない"
+        "よう、このファイルには触れません。");
   }
   return {};
 }
@@ -98,8 +101,9 @@ DropData DropDataFromUriList(QByteArrayView uriList) {
     }
     const QByteArray bytes = QByteArray::fromPercentEncoding(rest);
     QString path;
-    const QString problem = padded ? QStringLiteral("場所の前か後ろに空白か制御文字があり、名前のどこまでが"
-                                                    "ファイルの名前なのか確かめられません。")
+    const QString problem = padded ? QStringLiteral(
+                                         "場所の前か後ろに空白か制御文字があり、名前のどこまでが"
+                                         "ファイルの名前なのか確かめられません。")
                                    : ProblemOf(host, rest, bytes, path);
     if (!problem.isEmpty()) {
       const QByteArray where = host.isEmpty() ? bytes : "//" + host + bytes;
@@ -119,7 +123,8 @@ QString RefusedFilesText(const DropData& data) {
   for (std::size_t i = 0; i < refused.size() && i < kListed; ++i) {
     lines << refused[i].shown + QStringLiteral("：") + refused[i].reason;
   }
-  if (refused.size() > kListed) lines << QStringLiteral("ほか %1 件も同じく触れていません。").arg(refused.size() - kListed);
+  if (refused.size() > kListed)
+    lines << QStringLiteral("ほか %1 件も同じく触れていません。").arg(refused.size() - kListed);
   return QStringLiteral("ドロップされた次の %1 件には触れませんでした。\n\n").arg(refused.size()) + lines.join(u'\n');
 }
 

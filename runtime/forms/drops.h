@@ -68,9 +68,9 @@ QString RefusedFilesText(const DropData& data);
 //   Label1->OnOLEDragDrop([this](const rt::DragEvent& drop) { Label1_OLEDragDrop(drop.data); });
 struct DragEvent {
   const DropData& data;  // on Wayland known at the drop only: no files before it
-  int button = 0;  // the mouse buttons held, a sum of MouseButton values
-  int shift = 0;   // the shift state, a sum of ShiftMask values
-  double x = 0;    // twips from the drop site's top left corner
+  int button = 0;        // the mouse buttons held, a sum of MouseButton values
+  int shift = 0;         // the shift state, a sum of ShiftMask values
+  double x = 0;          // twips from the drop site's top left corner
   double y = 0;
   DragState state = DragState::Over;  // a drop is Over: it happens over the site
   int effect = kDropNone;

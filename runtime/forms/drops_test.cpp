@@ -137,11 +137,14 @@ TEST(DropsTest, NoDropIsTakenWhileALongWorkRuns) {
   int effectDuring = -1;
   RunLongWork(form.Client(), QStringLiteral("処理しています…"), [&](WorkProgress&) {
     std::promise<void> looked;
-    QMetaObject::invokeMethod(qApp, [&] {
-      effectDuring = form.DragOver(DropData({"/tmp/a.txt"}));
-      form.Drop(DropData({"/tmp/a.txt"}));
-      looked.set_value();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+          effectDuring = form.DragOver(DropData({"/tmp/a.txt"}));
+          form.Drop(DropData({"/tmp/a.txt"}));
+          looked.set_value();
+        },
+        Qt::QueuedConnection);
     looked.get_future().wait();
   });
   EXPECT_EQ(effectDuring, kDropNone);
@@ -180,7 +183,9 @@ TEST(DropsTest, AUriListGivesTheBytesItNamesAndRefusesWhatCannotBeCarried) {
       {"file:/tmp/y", "/tmp/y", Refusal::None},
       {"file:///tmp/%EF%BF%BD.txt", "/tmp/" + kFffd + ".txt", Refusal::None},  // a real U+FFFD in a name
       {"file:///tmp/a%FFb.txt", "/tmp/a" + kFffd + "b.txt", Refusal::NotUtf8},
-      {"file:///tmp/a\xFF" "b.txt", "/tmp/a" + kFffd + "b.txt", Refusal::NotUtf8},
+      {"file:///tmp/a\xFF"
+       "b.txt",
+       "/tmp/a" + kFffd + "b.txt", Refusal::NotUtf8},
       {"file:///tmp/%ED%A0%80", "/tmp/" + kFffd + kFffd + kFffd, Refusal::NotUtf8},  // an encoded surrogate
       {"file:///tmp/vic.txt%00junk", QStringLiteral("/tmp/vic.txt\u2400junk"), Refusal::Nul},
       {"file://elsewhere.example/tmp/x", "//elsewhere.example/tmp/x", Refusal::OtherComputer},
@@ -195,7 +200,7 @@ TEST(DropsTest, AUriListGivesTheBytesItNamesAndRefusesWhatCannotBeCarried) {
       {"file:///tmp/a.txt\f", "/tmp/a.txt", Refusal::Padded},
       {"\tfile:///tmp/a.txt", "/tmp/a.txt", Refusal::Padded},
       {"file:///tmp/a.txt\r", "/tmp/a.txt", Refusal::Padded},  // a CR beside that of CR LF
-      {"file:///tmp/a%20b%09", "/tmp/a b\t", Refusal::None},    // encoded, they are the name's own
+      {"file:///tmp/a%20b%09", "/tmp/a b\t", Refusal::None},   // encoded, they are the name's own
       {"file:///tmp/..%2F..%2Fetc%2Fpasswd", "/tmp/../../etc/passwd", Refusal::EncodedSlash},
       {"file:///tmp/a%2fb", "/tmp/a/b", Refusal::EncodedSlash},
       {"file:////server/share/x", "//server/share/x", Refusal::OtherComputer},

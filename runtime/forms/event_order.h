@@ -14,7 +14,7 @@ class EventOrder {
  public:
   // What the order asks of one window.
   struct Window {
-    const void* id;                           // the window's own address, which names it
+    const void* id;                            // the window's own address, which names it
     std::function<void()> deliverKeyReleases;  // delivers the key releases it holds back
     std::function<bool()> isOpen;              // loaded and shown
   };

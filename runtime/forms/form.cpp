@@ -1,13 +1,13 @@
 // A window of the form runtime over QMainWindow: design, lifecycle, focus, keys and menus.
 #include "runtime/forms/form.h"
 
-#include "runtime/forms/application.h"
-#include "runtime/forms/event_order.h"
 #include "runtime/core/key_codes.h"
 #include "runtime/core/label_places.h"
+#include "runtime/core/runtime_error.h"
+#include "runtime/forms/application.h"
+#include "runtime/forms/event_order.h"
 #include "runtime/forms/internal/qt_glue.h"
 #include "runtime/platform/platform.h"
-#include "runtime/core/runtime_error.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -97,8 +97,7 @@ class FormFilter : public QObject {
 
 }  // namespace
 
-Form::Form(const FormDesign& design)
-    : caption_(design.caption), design_(design), events_(EventOrder::OfApplication()) {
+Form::Form(const FormDesign& design) : caption_(design.caption), design_(design), events_(EventOrder::OfApplication()) {
   auto* window = new FormWindow(*this);
   window_ = window;
   window_->setObjectName(design.name);
@@ -295,7 +294,8 @@ void Form::CaptionChanged(const Control& captioned, const QString& caption) {
 
 void Form::RemoveControl(Control* control) {
   containers_.erase(control);
-  std::erase_if(nameSources_, [control](const auto& entry) { return entry.first == control || entry.second == control; });
+  std::erase_if(nameSources_,
+                [control](const auto& entry) { return entry.first == control || entry.second == control; });
   auto it = std::find_if(controls_.begin(), controls_.end(), [control](const auto& c) { return c.get() == control; });
   if (it != controls_.end()) controls_.erase(it);
   UpdateTabOrder();
@@ -440,7 +440,11 @@ void Form::HandleFrameMaybeKnown() {
   frameKnownRaised_ = true;
   // After the event that brought the frame: the handler may move the window.
   QMetaObject::invokeMethod(
-      window_, [this] { if (!unloaded_) RunHandler(frameKnown_); }, Qt::QueuedConnection);
+      window_,
+      [this] {
+        if (!unloaded_) RunHandler(frameKnown_);
+      },
+      Qt::QueuedConnection);
 }
 void Form::HandleStateChange() { RaiseResizeIfChanged(false); }
 

@@ -5,9 +5,9 @@
 // first Resize; closing the window by any means runs Unload once.
 #pragma once
 
-#include "runtime/forms/controls.h"
 #include "runtime/core/key_releases.h"
 #include "runtime/core/runtime_error.h"
+#include "runtime/forms/controls.h"
 
 #include <QMargins>
 #include <QRect>
@@ -50,8 +50,8 @@ struct FormDesign {
   bool minButton = true;
   bool maxButton = true;
   WindowState windowState = WindowState::Normal;
-  QString icon;   // a file or resource path; empty for none
-  FontSpec font;  // the window's font, and its controls' unless they name one
+  QString icon;             // a file or resource path; empty for none
+  FontSpec font;            // the window's font, and its controls' unless they name one
   bool dropTarget = false;  // the window takes drops of files over its client area (see DropSite)
 };
 

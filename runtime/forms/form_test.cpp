@@ -1,8 +1,8 @@
 // Tests of the form engine's promises, driven headless on the offscreen platform: windows, focus,
 // menus, timers, keys, fonts and screen readers' names (the controls' own: controls_test.cpp).
 #include "runtime/forms/form.h"
-#include "runtime/forms/application.h"
 #include "runtime/core/key_codes.h"
+#include "runtime/forms/application.h"
 #include "runtime/testing/sample_form.h"
 #include "runtime/testing/testing.h"
 
@@ -31,7 +31,6 @@ namespace rt {
 namespace {
 
 using namespace rt::testing;
-
 
 // A screen reader names each control by its caption, or a box by the label before it; never by
 // the name of its design.
@@ -73,11 +72,11 @@ TEST_F(FormTest, AccessibleNamesFollowLabelsAndFramesAndTheProgram) {
   Form form({.name = "Panes", .caption = "窓", .clientTwips = {4800, 4800}});
   form.AddCommandButton({.name = "cmdGo", .caption = "変換", .rect = {2160, 0, 1000, 255}, .tabIndex = 2});
   TextBox* left = form.AddTextBox({.name = "txtLeft", .rect = {0, 360, 2055, 2655}, .multiLine = true, .tabIndex = 0});
-  TextBox* right = form.AddTextBox({.name = "txtRight", .rect = {2160, 360, 2055, 2655}, .multiLine = true,
-                                    .tabIndex = 1});
+  TextBox* right =
+      form.AddTextBox({.name = "txtRight", .rect = {2160, 360, 2055, 2655}, .multiLine = true, .tabIndex = 1});
   Label* leftLabel = form.AddLabel({.name = "lblLeft", .caption = "日本語", .rect = {0, 0, 2055, 255}});
-  Label* rightLabel = form.AddLabel({.name = "lblRight", .caption = "タムゼル語", .rect = {2160, 0, 2055, 255},
-                                     .align = Align::Right});
+  Label* rightLabel =
+      form.AddLabel({.name = "lblRight", .caption = "タムゼル語", .rect = {2160, 0, 2055, 255}, .align = Align::Right});
   Frame* frame = form.AddFrame({.name = "Frame1", .caption = "次の文字列", .rect = {0, 3100, 4500, 600}});
   TextBox* framed = form.AddTextBox({.name = "Text1", .rect = {120, 240, 4215, 270}, .tabIndex = 3}, frame);
   ControlArray<PictureBox> tiles(form);

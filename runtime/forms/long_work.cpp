@@ -85,7 +85,8 @@ class ProgressDialog : public QDialog {
     bar_->setRange(0, known ? kBarSteps : 0);
     if (!known) return;
     const double part = now.amount > 0 ? static_cast<double>(now.done) / static_cast<double>(now.amount) : 0.0;
-    const double whole = now.items > 0 ? (static_cast<double>(now.item - 1) + part) / static_cast<double>(now.items) : part;
+    const double whole =
+        now.items > 0 ? (static_cast<double>(now.item - 1) + part) / static_cast<double>(now.items) : part;
     bar_->setValue(static_cast<int>(std::clamp(whole, 0.0, 1.0) * kBarSteps));
   }
 

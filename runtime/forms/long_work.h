@@ -19,10 +19,10 @@ namespace rt {
 class WorkProgress {
  public:
   struct Now {
-    qint64 item = 0;   // the item at hand, counted from 1; 0 before the first
-    qint64 items = 0;  // how many there are
-    QString name;      // the item's name, as the user knows it
-    qint64 done = 0;   // how much of the item is done (bytes, say), of `amount`
+    qint64 item = 0;    // the item at hand, counted from 1; 0 before the first
+    qint64 items = 0;   // how many there are
+    QString name;       // the item's name, as the user knows it
+    qint64 done = 0;    // how much of the item is done (bytes, say), of `amount`
     qint64 amount = 0;  // 0 when the item's size is not known
     bool operator==(const Now&) const = default;
   };
@@ -57,9 +57,8 @@ template <typename Work>
   requires(!std::is_void_v<std::invoke_result_t<Work&, WorkProgress&>>)
 std::invoke_result_t<Work&, WorkProgress&> RunLongWork(QWidget* owner, const QString& doing, Work&& work) {
   std::optional<std::invoke_result_t<Work&, WorkProgress&>> result;
-  RunLongWork(owner, doing, std::function<void(WorkProgress&)>([&](WorkProgress& progress) {
-                result.emplace(work(progress));
-              }));
+  RunLongWork(owner, doing,
+              std::function<void(WorkProgress&)>([&](WorkProgress& progress) { result.emplace(work(progress)); }));
   return std::move(*result);
 }
 

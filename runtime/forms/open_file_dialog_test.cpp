@@ -150,9 +150,13 @@ TEST_F(OpenFileDialogTest, AChosenNameIsTakenOnlyWhenItNamesTheFileShown) {
   const QString shown = dir.path() + QStringLiteral("/a\uFFFDb.mid");  // how the dialog shows a\xFFb.mid
   MakeNative(folder + "/plain.mid");
   EXPECT_EQ(ChosenPathProblem(dir.filePath("plain.mid")), QString());
-  MakeNative(folder + "/a\xEF\xBF\xBD" "b.mid");  // a real U+FFFD, alone
+  MakeNative(folder +
+             "/a\xEF\xBF\xBD"
+             "b.mid");  // a real U+FFFD, alone
   EXPECT_EQ(ChosenPathProblem(shown), QString());
-  MakeNative(folder + "/a\xFF" "b.mid");  // and now the name it is a look-alike of
+  MakeNative(folder +
+             "/a\xFF"
+             "b.mid");  // and now the name it is a look-alike of
   EXPECT_TRUE(ChosenPathProblem(shown).startsWith(QStringLiteral("名前に UTF-8 として読めないバイト")));
   ASSERT_EQ(::mkdir(folder + "/\xFE", 0755), 0);  // a folder not UTF-8 on the way
   MakeNative(folder + "/\xFE/x.mid");
@@ -164,13 +168,17 @@ TEST_F(OpenFileDialogTest, TheRealDialogRefusesALookAlikeName) {
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
   const QString start = QDir::currentPath();
   const QByteArray folder = QFile::encodeName(dir.path());
-  MakeNative(folder + "/a\xFF" "b.mid");
-  MakeNative(folder + "/a\xEF\xBF\xBD" "b.mid");
+  MakeNative(folder +
+             "/a\xFF"
+             "b.mid");
+  MakeNative(folder +
+             "/a\xEF\xBF\xBD"
+             "b.mid");
   ASSERT_TRUE(QDir::setCurrent(dir.path()));
-  const OpenFileOutcome picked =
-      RunRealDialog([&](QFileDialog* d) { TypeAndOpen(d, dir.filePath("a\uFFFDb.mid")); });
+  const OpenFileOutcome picked = RunRealDialog([&](QFileDialog* d) { TypeAndOpen(d, dir.filePath("a\uFFFDb.mid")); });
   EXPECT_FALSE(picked.path);
-  EXPECT_TRUE(picked.refused.startsWith(QStringLiteral("名前に UTF-8 として読めないバイト"))) << picked.refused.toStdString();
+  EXPECT_TRUE(picked.refused.startsWith(QStringLiteral("名前に UTF-8 として読めないバイト")))
+      << picked.refused.toStdString();
   QDir::setCurrent(start);
 }
 
@@ -207,7 +215,8 @@ TEST_F(OpenFileDialogTest, TheRealDialogSpeaksJapanese) {
     for (int column = 0; column < 4; ++column) headers << shown->headerData(column, Qt::Horizontal).toString();
     for (int row = 0; row < shown->rowCount(view->rootIndex()); ++row) {
       QStringList cells;
-      for (int column = 0; column < 4; ++column) cells << shown->index(row, column, view->rootIndex()).data().toString();
+      for (int column = 0; column < 4; ++column)
+        cells << shown->index(row, column, view->rootIndex()).data().toString();
       rows << cells.join(u'|');
     }
     const QAbstractItemModel* places = sidebar->model();
@@ -224,7 +233,8 @@ TEST_F(OpenFileDialogTest, TheRealDialogSpeaksJapanese) {
   ASSERT_EQ(rows.size(), 2) << rows.join(u'\n').toStdString();
   rows.sort();
   const QRegularExpression folder(QStringLiteral("^sub\\|\\|フォルダ\\|\\d{4}/\\d{2}/\\d{2} \\d{1,2}:\\d{2}$"));
-  const QRegularExpression file(QStringLiteral("^a\\.mid\\|14 バイト\\|[^|]*[\\p{Katakana}\\p{Han}][^|]*\\|\\d{4}/\\d{2}/\\d{2} \\d{1,2}:\\d{2}$"));
+  const QRegularExpression file(QStringLiteral(
+      "^a\\.mid\\|14 バイト\\|[^|]*[\\p{Katakana}\\p{Han}][^|]*\\|\\d{4}/\\d{2}/\\d{2} \\d{1,2}:\\d{2}$"));
   EXPECT_TRUE(file.match(rows[0]).hasMatch()) << rows[0].toStdString();
   EXPECT_TRUE(folder.match(rows[1]).hasMatch()) << rows[1].toStdString();
   EXPECT_TRUE(clipped.isEmpty()) << "cut short on the left: " << clipped.join(u", ").toStdString();
@@ -270,7 +280,8 @@ TEST_F(OpenFileDialogTest, TheRealDialogSpeaksJapaneseInEveryLocale) {
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=OpenFileDialogTest.TheRealDialogSpeaksJapanese"});
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=OpenFileDialogTest.TheRealDialogSpeaksJapanese"});
     ASSERT_TRUE(child.waitForFinished(300000)) << "the test under " << locale.name << " did not end";
     EXPECT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
   }

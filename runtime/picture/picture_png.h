@@ -18,11 +18,18 @@ namespace rt::testing {
 inline QByteArray PngChunk(const char* type, const QByteArray& data) {
   Bytes length;
   const auto size = static_cast<quint32>(data.size());
-  length.U8(static_cast<int>(size >> 24)).U8(static_cast<int>(size >> 16)).U8(static_cast<int>(size >> 8)).U8(static_cast<int>(size));
+  length.U8(static_cast<int>(size >> 24))
+      .U8(static_cast<int>(size >> 16))
+      .U8(static_cast<int>(size >> 8))
+      .U8(static_cast<int>(size));
   const QByteArray body = QByteArray(type, 4) + data;
-  const auto crc = static_cast<quint32>(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), static_cast<uInt>(body.size())));
+  const auto crc =
+      static_cast<quint32>(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), static_cast<uInt>(body.size())));
   Bytes sum;
-  sum.U8(static_cast<int>(crc >> 24)).U8(static_cast<int>(crc >> 16)).U8(static_cast<int>(crc >> 8)).U8(static_cast<int>(crc));
+  sum.U8(static_cast<int>(crc >> 24))
+      .U8(static_cast<int>(crc >> 16))
+      .U8(static_cast<int>(crc >> 8))
+      .U8(static_cast<int>(crc));
   return length.Data() + body + sum.Data();
 }
 

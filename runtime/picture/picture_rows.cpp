@@ -77,8 +77,8 @@ QByteArray Stored(const QByteArray& bytes) {
     at += length;
   } while (at < bytes.size());
   char sum[4];
-  PutBigEndian32(sum, static_cast<std::uint32_t>(
-                          adler32(1, reinterpret_cast<const Bytef*>(bytes.constData()), static_cast<uInt>(bytes.size()))));
+  PutBigEndian32(sum, static_cast<std::uint32_t>(adler32(1, reinterpret_cast<const Bytef*>(bytes.constData()),
+                                                         static_cast<uInt>(bytes.size()))));
   return out.append(sum, 4);
 }
 
@@ -92,9 +92,9 @@ struct PngReading {
   QByteArray front;
   bool inFront = true;
   bool tooMuchFront = false;
-  bool atEnd = false;        // every row is read; the chunks after the image follow
+  bool atEnd = false;         // every row is read; the chunks after the image follow
   bool stoppedEarly = false;  // libpng read only the part's rows; the rest is left to CheckedImageData
-  qint64 imageDataAt = 0;    // where the first IDAT chunk's data starts in the file
+  qint64 imageDataAt = 0;     // where the first IDAT chunk's data starts in the file
   // Bytes given to libpng before those of the file from `restAt` on (ReadTail).
   QByteArray given;
   qsizetype givenUsed = 0;
@@ -102,11 +102,11 @@ struct PngReading {
   png_uint_32 width = 0;
   png_uint_32 height = 0;
   int bitsPerPixel = 0;
-  std::uint64_t rowBytes = 0;  // bytes of a whole row, without its filter byte
+  std::uint64_t rowBytes = 0;           // bytes of a whole row, without its filter byte
   std::uint64_t longestImageChunk = 0;  // the longest IDAT chunk libpng takes
-  QSize kept;                  // the part's size
-  qsizetype keptBytes = 0;     // bytes of a kept row, without its filter byte
-  QByteArray keptRows;         // each row with a filter byte 0 ahead of it
+  QSize kept;                           // the part's size
+  qsizetype keptBytes = 0;              // bytes of a kept row, without its filter byte
+  QByteArray keptRows;                  // each row with a filter byte 0 ahead of it
   std::vector<unsigned char> row;
 };
 
@@ -185,8 +185,8 @@ bool ReadPngRows(png_structp png, png_infop info, png_infop endInfo, PngReading&
   reading.keptRows = QByteArray(reading.kept.height() * (1 + reading.keptBytes), '\0');
   reading.row.assign(reading.rowBytes, 0);
   // An interlaced picture's part has rows in every pass, the last pass at the stream's end.
-  reading.stoppedEarly = reading.keptRowsOnly && passes == 1 &&
-                         static_cast<png_uint_32>(reading.kept.height()) < reading.height;
+  reading.stoppedEarly =
+      reading.keptRowsOnly && passes == 1 && static_cast<png_uint_32>(reading.kept.height()) < reading.height;
   const png_uint_32 rows = reading.stoppedEarly ? static_cast<png_uint_32>(reading.kept.height()) : reading.height;
   for (int pass = 0; pass < passes; ++pass) {
     for (png_uint_32 y = 0; y < rows; ++y) {

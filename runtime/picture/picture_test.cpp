@@ -75,7 +75,8 @@ bool ExpectTileAsWhole(const QString& path, QSize tile = kTilePixels.size()) {
     }
     EXPECT_TRUE(part->textKeys().isEmpty()) << part->textKeys().join(u' ').toStdString();
     if (partHeap) {
-      EXPECT_LE(partHeap->kept, part->sizeInBytes() + kTileRecordBytes) << "for pixels of " << part->sizeInBytes() << " bytes";
+      EXPECT_LE(partHeap->kept, part->sizeInBytes() + kTileRecordBytes)
+          << "for pixels of " << part->sizeInBytes() << " bytes";
     }
   } else {
     EXPECT_FALSE(whole) << "refused, but the whole picture is shown";
@@ -163,7 +164,8 @@ TEST(PictureFiles, BitmapHeadersThatDisagreeWithTheirFileShowWhatTheWholeOneShow
       {"pixels that start inside the palette", with(palette8, 10, 14 + 40 + 512)},
       {"pixels that start at the palette's last entry", with(palette8, 10, 14 + 40 + 1020)},
       {"pixels that start inside the bit masks", with(masks16, 10, 14 + 40 + 4)},
-      {"an OS/2 2.x header with bit fields and no room for them", with(with(with(os2, 2, os2.size()), 10, 14 + 64), 14, 64)},
+      {"an OS/2 2.x header with bit fields and no room for them",
+       with(with(with(os2, 2, os2.size()), 10, 14 + 64), 14, 64)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -221,7 +223,8 @@ TEST(PictureFiles, TilesAreRefusedExactlyWhereTheWholeDecodeHasNoRoomForThePictu
     for (int more : {0, 1}) {
       SCOPED_TRACE(::testing::Message() << c.what << (more ? ", one row more" : ""));
       const QSize size = c.fits + QSize(0, more);
-      const QString path = Written(folder, QStringLiteral("picture.bmp"), EncodedAs(Patterned(size, c.decoded), c.format));
+      const QString path =
+          Written(folder, QStringLiteral("picture.bmp"), EncodedAs(Patterned(size, c.decoded), c.format));
       EXPECT_EQ(ExpectTileAsWhole(path), more == 0);
     }
   }
@@ -242,8 +245,8 @@ TEST(PictureFiles, SmallFilesClaimingHugePicturesCostATileNoMoreThanTheWholeDeco
     }
     at += 2 + (static_cast<unsigned char>(jpeg[at + 2]) << 8 | static_cast<unsigned char>(jpeg[at + 3]));
   }
-  const QByteArray png = kPngStart + PngHeader(100000, 100000) +
-                         PngChunk("IDAT", Deflated(PngRows(100, 3))) + PngChunk("IEND", {});
+  const QByteArray png =
+      kPngStart + PngHeader(100000, 100000) + PngChunk("IDAT", Deflated(PngRows(100, 3))) + PngChunk("IEND", {});
   const BmpKind truecolour{"24-bit", 24, kRgb, 40, 0, false, [](int x, int y) { return x + y; }};
   QByteArray bmp = BmpFile(truecolour, {30, 30});
   bmp.replace(18, 8, QByteArray("\x30\x75\0\0\x30\x75\0\0", 8));
@@ -277,7 +280,8 @@ TEST(PictureFiles, TilesKeepTheirPixelsAndNoneOfThePicturesTexts) {
   } cases[] = {
       {"PNG, a text of 1 MB before the image data", head + PngChunk("tEXt", text) + data + end},
       {"PNG, 10 MB of texts before the image data", head + manyTexts + data + end},
-      {"PNG, a compressed text after the image data", head + data + PngChunk("zTXt", "Comment" + QByteArray(2, '\0') + Deflated(text.mid(8))) + end},
+      {"PNG, a compressed text after the image data",
+       head + data + PngChunk("zTXt", "Comment" + QByteArray(2, '\0') + Deflated(text.mid(8))) + end},
       {"PNG smaller than a tile", EncodedAs(small, "png")},
       {"JPEG, comments", EncodedAs(large, "jpeg")},
   };
@@ -298,14 +302,17 @@ TEST(PictureFiles, WidePicturesCostATileLessThanTheWholeDecode) {
   const struct {
     const char* format;
     QImage::Format decoded;
-  } cases[] = {{"png", QImage::Format_RGB32}, {"png", QImage::Format_Grayscale16}, {"bmp", QImage::Format_RGB32},
+  } cases[] = {{"png", QImage::Format_RGB32},
+               {"png", QImage::Format_Grayscale16},
+               {"bmp", QImage::Format_RGB32},
                {"jpeg", QImage::Format_RGB32}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.format);
     const QString path = Written(folder, QStringLiteral("wide.bmp"), EncodedAs(Patterned(wide, c.decoded), c.format));
     std::optional<qint64> heaps[2];
     heaps[0] = HeapPeakOf([&] { LoadPicture(path); });
-    heaps[1] = HeapPeakOf([&] { EXPECT_EQ(LoadPicturePart(path, kTileTwips, kTileTwips).Image().size(), QSize(104, 104)); });
+    heaps[1] =
+        HeapPeakOf([&] { EXPECT_EQ(LoadPicturePart(path, kTileTwips, kTileTwips).Image().size(), QSize(104, 104)); });
     EXPECT_EQ(heaps[0] && heaps[1], kHeapCounted);
     if (heaps[0] && heaps[1]) {
       EXPECT_LT(*heaps[1], *heaps[0]);
@@ -371,19 +378,20 @@ TEST(PictureFiles, PngFaultsBelowTheTileRefuseTheTileWhereTheyRefuseTheWholePict
       {"an unknown ancillary chunk after the image data", png(data, PngChunk("abCD", "xy"))},
       {"PLTE after the image data", png(data, PngChunk("PLTE", QByteArray(12, '\x40')))},
       {"a text with a bad check sum after the image data", png(data, PngChunk("tEXt", "a").replace(9, 1, "b"))},
-      {"the image data split around a text", head + PngChunk("IDAT", data.left(200)) + PngChunk("tEXt", "a") +
-                                                 PngChunk("IDAT", data.mid(200)) + end},
+      {"the image data split around a text",
+       head + PngChunk("IDAT", data.left(200)) + PngChunk("tEXt", "a") + PngChunk("IDAT", data.mid(200)) + end},
       {"an empty image data chunk after the stream", png(data, PngChunk("IDAT", {}))},
       {"a bad check sum of IEND", badEndCrc},
       {"IEND's check sum cut off", png(data).chopped(4)},
       {"IEND's check sum cut short", png(data).chopped(2)},
       {"no IEND", head + PngChunk("IDAT", data)},
       {"the image data in chunks of 1000 bytes", head + inChunks(data, 1000) + end},
-      {"an empty image data chunk among them", head + PngChunk("IDAT", data.left(300)) + PngChunk("IDAT", {}) +
-                                                   PngChunk("IDAT", data.mid(300)) + end},
-      {"the Adler-32 in a chunk of its own", head + PngChunk("IDAT", data.chopped(4)) + PngChunk("IDAT", data.right(4)) + end},
-      {"a bad Adler-32 in a chunk of its own", head + PngChunk("IDAT", badAdler.chopped(4)) +
-                                                   PngChunk("IDAT", badAdler.right(4)) + end},
+      {"an empty image data chunk among them",
+       head + PngChunk("IDAT", data.left(300)) + PngChunk("IDAT", {}) + PngChunk("IDAT", data.mid(300)) + end},
+      {"the Adler-32 in a chunk of its own",
+       head + PngChunk("IDAT", data.chopped(4)) + PngChunk("IDAT", data.right(4)) + end},
+      {"a bad Adler-32 in a chunk of its own",
+       head + PngChunk("IDAT", badAdler.chopped(4)) + PngChunk("IDAT", badAdler.right(4)) + end},
       {"a bad check sum of the first image data chunk", head + inChunks(data, 1000, 0) + end},
       {"a bad check sum of the last image data chunk", head + inChunks(data, 1000, lastChunk) + end},
       {"a window of 512 bytes", png(DeflatedAs(rows, 9, 6))},
@@ -473,7 +481,8 @@ TEST(PictureFiles, ManyFilesAtOnceHoldAtMostFourWholeDecodes) {
     QByteArray bytes;
   } cases[] = {
       {"run-length coded bitmaps", BmpFile(rle, {250, 8000})},
-      {"PNGs with texts", kPngStart + PngHeader(300, 260) + texts + PngChunk("IDAT", Deflated(PngRows(300, 260))) + PngChunk("IEND", {})},
+      {"PNGs with texts",
+       kPngStart + PngHeader(300, 260) + texts + PngChunk("IDAT", Deflated(PngRows(300, 260))) + PngChunk("IEND", {})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

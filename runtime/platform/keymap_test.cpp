@@ -20,7 +20,7 @@ TEST(Keymap, TheLayoutOfEachGroupComesFromItsOwnSymbols) {
   };
   const Case cases[] = {
       {"jp106", "jp", "", 0, KeyLayout::Japanese},
-      {"pc105", "jp", "", 0, KeyLayout::Japanese},  // the symbols count, not the model
+      {"pc105", "jp", "", 0, KeyLayout::Japanese},      // the symbols count, not the model
       {"pc105", "jp", "kana", 0, KeyLayout::Japanese},  // kana on every key, and ろ and ¥
       {"jp106", "jp", "OADG109A", 0, KeyLayout::Japanese},
       {"pc105", "us", "", 0, KeyLayout::Us},
@@ -35,7 +35,8 @@ TEST(Keymap, TheLayoutOfEachGroupComesFromItsOwnSymbols) {
     const xkb_rule_names names{"evdev", c.model, c.layouts, c.variants, nullptr};
     xkb_keymap* keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
     ASSERT_NE(keymap, nullptr) << c.layouts;
-    EXPECT_EQ(LayoutOfKeymap(keymap, c.group), c.layout) << c.model << " " << c.layouts << "(" << c.variants << ") group " << c.group;
+    EXPECT_EQ(LayoutOfKeymap(keymap, c.group), c.layout)
+        << c.model << " " << c.layouts << "(" << c.variants << ") group " << c.group;
     xkb_keymap_unref(keymap);
   }
   EXPECT_EQ(LayoutOfKeymap(nullptr, 0), KeyLayout::Us);

@@ -1,7 +1,6 @@
 // The platform a program starts on in a Wayland session, and its notes about it.
 #include "runtime/platform/platform_choice.h"
 
-
 #include <cstdio>
 
 #ifndef _WIN32
@@ -33,9 +32,8 @@ bool IsXAuthorizationReason(const QString& line) {
 // A line about trying a platform: Qt's plugin lookup and X11 or Wayland connection, the X
 // server's reason for refusing it, and the blank line the X library writes after that reason.
 bool AboutPlatforms(const QString& line) {
-  return line.startsWith(u"qt.qpa.plugin:") || line.startsWith(u"qt.qpa.xcb:") ||
-         line.startsWith(u"qt.qpa.wayland:") || line.contains(u"Failed to create wl_display") ||
-         IsXAuthorizationReason(line) || line.isEmpty();
+  return line.startsWith(u"qt.qpa.plugin:") || line.startsWith(u"qt.qpa.xcb:") || line.startsWith(u"qt.qpa.wayland:") ||
+         line.contains(u"Failed to create wl_display") || IsXAuthorizationReason(line) || line.isEmpty();
 }
 
 }  // namespace
@@ -54,13 +52,16 @@ QStringList StartNote(const QString& program, PreferredPlatform preferred, const
   if (preferred == PreferredPlatform::Wayland && onX11 && PluginMissing(said, QLatin1StringView("wayland"))) {
     note = QStringLiteral("%1: Qt の Wayland 用プラグイン（パッケージ qt6-wayland）が無いため、XWayland で動きます。");
   } else if (preferred == PreferredPlatform::X11 && onWayland && PluginMissing(said, QLatin1StringView("xcb"))) {
-    note = QStringLiteral("%1: Qt の X11 用プラグイン（パッケージ qt6-qpa-plugins）が無いため、XWayland を使わずに動きます。");
+    note = QStringLiteral(
+        "%1: Qt の X11 用プラグイン（パッケージ qt6-qpa-plugins）が無いため、XWayland を使わずに動きます。");
   } else if (preferred == PreferredPlatform::X11 && onWayland && XAuthorizationRefused(said)) {
-    note = QStringLiteral("%1: XWayland が接続を断ったため（X の認証が通りません。環境変数 XAUTHORITY）、"
-                          "XWayland を使わずに動きます。");
+    note = QStringLiteral(
+        "%1: XWayland が接続を断ったため（X の認証が通りません。環境変数 XAUTHORITY）、"
+        "XWayland を使わずに動きます。");
   } else if (preferred == PreferredPlatform::X11 && onWayland) {
-    note = QStringLiteral("%1: XWayland に接続できないため（環境変数 DISPLAY、パッケージ xwayland）、"
-                          "XWayland を使わずに動きます。");
+    note = QStringLiteral(
+        "%1: XWayland に接続できないため（環境変数 DISPLAY、パッケージ xwayland）、"
+        "XWayland を使わずに動きます。");
   }
   if (note.isEmpty()) return said;
   QStringList lines{note.arg(program)};
@@ -139,12 +140,14 @@ QStringList StandardErrorCatch::End() {
 
 QString MissingPlatformPlugin(const PlatformEnvironment& environment, const QStringList& said) {
   if (!environment.waylandDisplay.isEmpty() && PluginMissing(said, QLatin1StringView("wayland"))) {
-    return QStringLiteral("Wayland の画面に出るための Qt のプラグインがありません。"
-                          "パッケージ qt6-wayland を入れてください。");
+    return QStringLiteral(
+        "Wayland の画面に出るための Qt のプラグインがありません。"
+        "パッケージ qt6-wayland を入れてください。");
   }
   if (!environment.display.isEmpty() && PluginMissing(said, QLatin1StringView("xcb"))) {
-    return QStringLiteral("X11 の画面に出るための Qt のプラグインがありません。"
-                          "パッケージ qt6-qpa-plugins を入れてください。");
+    return QStringLiteral(
+        "X11 の画面に出るための Qt のプラグインがありません。"
+        "パッケージ qt6-qpa-plugins を入れてください。");
   }
   return {};
 }
@@ -158,24 +161,29 @@ QString DisplayProblem(const PlatformEnvironment& environment, const QStringList
     return missing;
   }
   if (!display.isEmpty() && XAuthorizationRefused(said)) {
-    return QStringLiteral("ディスプレイ「%1」（環境変数 DISPLAY）の X サーバーが接続を断りました。"
-                          "X の認証が通りません（環境変数 XAUTHORITY）。")
+    return QStringLiteral(
+               "ディスプレイ「%1」（環境変数 DISPLAY）の X サーバーが接続を断りました。"
+               "X の認証が通りません（環境変数 XAUTHORITY）。")
         .arg(QString::fromLocal8Bit(display));
   }
   if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland")) {
-    return QStringLiteral("画面の種類「%1」（環境変数 QT_QPA_PLATFORM）を使えません。").arg(QString::fromLocal8Bit(platform));
+    return QStringLiteral("画面の種類「%1」（環境変数 QT_QPA_PLATFORM）を使えません。")
+        .arg(QString::fromLocal8Bit(platform));
   }
   if (display.isEmpty() && wayland.isEmpty()) {
-    return QStringLiteral("画面が見つかりません。環境変数 DISPLAY も WAYLAND_DISPLAY も設定されていません。"
-                          "デスクトップの中から起動してください。");
+    return QStringLiteral(
+        "画面が見つかりません。環境変数 DISPLAY も WAYLAND_DISPLAY も設定されていません。"
+        "デスクトップの中から起動してください。");
   }
   if (!unreachable) {
     return QStringLiteral("画面を使う準備ができませんでした（Qt のプラットフォーム プラグインを読み込めません）。");
   }
   if (!display.isEmpty()) {
-    return QStringLiteral("ディスプレイ「%1」（環境変数 DISPLAY）に接続できません。").arg(QString::fromLocal8Bit(display));
+    return QStringLiteral("ディスプレイ「%1」（環境変数 DISPLAY）に接続できません。")
+        .arg(QString::fromLocal8Bit(display));
   }
-  return QStringLiteral("ディスプレイ「%1」（環境変数 WAYLAND_DISPLAY）に接続できません。").arg(QString::fromLocal8Bit(wayland));
+  return QStringLiteral("ディスプレイ「%1」（環境変数 WAYLAND_DISPLAY）に接続できません。")
+      .arg(QString::fromLocal8Bit(wayland));
 }
 
 }  // namespace rt

@@ -87,7 +87,8 @@ QString MissingPlatformPlugin(const PlatformEnvironment& environment, const QStr
 // Why Qt could not start, in the user's terms, from the environment and what Qt said meanwhile
 // (a missing plugin, an X server that refused the connection, no display at all...).
 //   DisplayProblem({"", "", ""}, {})
-//     == "画面が見つかりません。環境変数 DISPLAY も WAYLAND_DISPLAY も設定されていません。デスクトップの中から起動してください。"
+//     == "画面が見つかりません。環境変数 DISPLAY も WAYLAND_DISPLAY
+//     も設定されていません。デスクトップの中から起動してください。"
 QString DisplayProblem(const PlatformEnvironment& environment, const QStringList& said);
 
 }  // namespace rt

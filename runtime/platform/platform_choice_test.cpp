@@ -42,7 +42,8 @@ TEST(PlatformChoice, AWaylandSessionGetsThePreferredPlatformFirstAndTheUsersChoi
 }
 
 TEST(PlatformChoice, AStartOnTheOtherPlatformSaysWhyOnceInJapanese) {
-  const QString noWaylandPlugin = QStringLiteral("qt.qpa.plugin: Could not find the Qt platform plugin \"wayland\" in \"\"");
+  const QString noWaylandPlugin =
+      QStringLiteral("qt.qpa.plugin: Could not find the Qt platform plugin \"wayland\" in \"\"");
   const QString noXcbPlugin = QStringLiteral("qt.qpa.plugin: Could not find the Qt platform plugin \"xcb\" in \"\"");
   const QString noX = QStringLiteral("qt.qpa.xcb: could not connect to display ");
   const QString notLoaded =
@@ -52,8 +53,9 @@ TEST(PlatformChoice, AStartOnTheOtherPlatformSaysWhyOnceInJapanese) {
   // (XAUTHORITY unset) or with another one, measured with Xvfb -auth; Qt adds only noX.
   const QString noCookie = QStringLiteral("Authorization required, but no authorization protocol specified");
   const QString wrongCookie = QStringLiteral("Invalid MIT-MAGIC-COOKIE-1 key");
-  const QStringList refused{QStringLiteral("Tamuzel: XWayland が接続を断ったため（X の認証が通りません。"
-                                           "環境変数 XAUTHORITY）、XWayland を使わずに動きます。")};
+  const QStringList refused{
+      QStringLiteral("Tamuzel: XWayland が接続を断ったため（X の認証が通りません。"
+                     "環境変数 XAUTHORITY）、XWayland を使わずに動きます。")};
   struct Case {
     PreferredPlatform preferred;
     const char* platform;
@@ -69,7 +71,8 @@ TEST(PlatformChoice, AStartOnTheOtherPlatformSaysWhyOnceInJapanese) {
       {PreferredPlatform::Wayland,
        "xcb",
        {noWaylandPlugin, other},
-       {QStringLiteral("Tamuzel: Qt の Wayland 用プラグイン（パッケージ qt6-wayland）が無いため、XWayland で動きます。"),
+       {QStringLiteral(
+            "Tamuzel: Qt の Wayland 用プラグイン（パッケージ qt6-wayland）が無いため、XWayland で動きます。"),
         other}},
       // A program that prefers X11 without XWayland, or without Qt's X11 plugin.
       {PreferredPlatform::X11,
@@ -100,10 +103,12 @@ TEST(PlatformChoice, AStartThatFailsForWantOfAPluginNamesItsPackage) {
       QStringLiteral("qt.qpa.xcb: could not connect to display "),
       QStringLiteral("This application failed to start because no Qt platform plugin could be initialized.")};
   EXPECT_EQ(MissingPlatformPlugin({"", "wayland-0", ""}, noWayland),
-            QStringLiteral("Wayland の画面に出るための Qt のプラグインがありません。パッケージ qt6-wayland を入れてください。"));
+            QStringLiteral(
+                "Wayland の画面に出るための Qt のプラグインがありません。パッケージ qt6-wayland を入れてください。"));
   const QStringList noXcb{QStringLiteral("qt.qpa.plugin: Could not find the Qt platform plugin \"xcb\" in \"\"")};
   EXPECT_EQ(MissingPlatformPlugin({"", "", ":0"}, noXcb),
-            QStringLiteral("X11 の画面に出るための Qt のプラグインがありません。パッケージ qt6-qpa-plugins を入れてください。"));
+            QStringLiteral(
+                "X11 の画面に出るための Qt のプラグインがありません。パッケージ qt6-qpa-plugins を入れてください。"));
   // A display that cannot be reached is not a missing plugin.
   EXPECT_EQ(MissingPlatformPlugin({"", "", ":0"}, {QStringLiteral("qt.qpa.xcb: could not connect to display :0")}),
             QString());
@@ -111,7 +116,7 @@ TEST(PlatformChoice, AStartThatFailsForWantOfAPluginNamesItsPackage) {
 
 #ifndef _WIN32
 TEST(PlatformChoice, WhatIsWrittenStraightOnStandardErrorIsCaughtInOrderAndStandardErrorComesBack) {
-  struct stat before {};
+  struct stat before{};
   ASSERT_EQ(fstat(STDERR_FILENO, &before), 0);
   {
     StandardErrorCatch caught;
@@ -123,12 +128,14 @@ TEST(PlatformChoice, WhatIsWrittenStraightOnStandardErrorIsCaughtInOrderAndStand
     EXPECT_EQ(caught.End(), (QStringList{"second", "", "half"}));
     EXPECT_EQ(caught.End(), QStringList());
   }
-  struct stat after {};
+  struct stat after{};
   ASSERT_EQ(fstat(STDERR_FILENO, &after), 0);
   EXPECT_EQ(after.st_dev, before.st_dev);
   EXPECT_EQ(after.st_ino, before.st_ino);
   // Destroyed without End: standard error is given back all the same.
-  { StandardErrorCatch caught; }
+  {
+    StandardErrorCatch caught;
+  }
   ASSERT_EQ(fstat(STDERR_FILENO, &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
 }

@@ -51,8 +51,7 @@ inline QStringList ProgressWindowTexts() {
 //                       {"名前を変更しています… (2 / 3)", "IMG_2.JPG"}, [&] { form.Drop(...); });
 class LongWorkProbe {
  public:
-  LongWorkProbe(std::function<bool(const WorkProgress::Now&)> holdAt, QStringList expected,
-                std::function<void()> look)
+  LongWorkProbe(std::function<bool(const WorkProgress::Now&)> holdAt, QStringList expected, std::function<void()> look)
       : delay_(std::chrono::milliseconds(0)) {
     SetWorkReportHook([this, holdAt = std::move(holdAt), expected = std::move(expected), look = std::move(look),
                        go = release_.get_future().share()](const WorkProgress::Now& now) {

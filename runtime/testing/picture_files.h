@@ -234,7 +234,8 @@ inline std::vector<PictureFile> LargePictureFiles() {
   files.push_back({"PNG, many data chunks", Encoded(NoisyImage({900, 700}, QImage::Format_RGB32, 99), "PNG"), true});
   files.push_back(
       {"PNG, one row more than a tile", Encoded(NoisyImage({200, 105}, QImage::Format_RGB32, 7), "PNG"), true});
-  files.push_back({"PNG, lower and wider than a tile", Encoded(NoisyImage({200, 40}, QImage::Format_RGB32, 8), "PNG"), true});
+  files.push_back(
+      {"PNG, lower and wider than a tile", Encoded(NoisyImage({200, 40}, QImage::Format_RGB32, 8), "PNG"), true});
   files.push_back({"JPEG", Encoded(NoisyImage(large, QImage::Format_RGB32, 11), "JPEG", 90), false});
   files.push_back({"JPEG, grey", Encoded(NoisyImage(large, QImage::Format_Grayscale8, 12), "JPEG", 90), false});
   files.push_back({"JPEG, lower than a tile", Encoded(NoisyImage({200, 40}, QImage::Format_RGB32, 13), "JPEG"), false});

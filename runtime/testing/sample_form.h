@@ -61,9 +61,7 @@ class SampleForm : public Form {
 class FormTest : public ::testing::Test {
  protected:
   void SetUp() override { Boxes().Clear(); }
-  void ShowActive(Form& form) {
-    ASSERT_TRUE(testing::ShowActive(form));
-  }
+  void ShowActive(Form& form) { ASSERT_TRUE(testing::ShowActive(form)); }
 };
 
 inline void AddLabelAndBoxAndList(Form& form) {

@@ -7,13 +7,12 @@
 #include "runtime/testing/testing.h"
 
 #include <QApplication>
-#include <QMainWindow>
-#include <QStandardPaths>
 #include <QImage>
+#include <QMainWindow>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
-#include <QScreen>
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // A check box: a caption and a value, 0 clear or 1 ticked.
 #include "runtime/forms/controls/check_box.h"
 
+#include "runtime/core/runtime_error.h"
 #include "runtime/forms/application.h"
 #include "runtime/forms/internal/qt_glue.h"
-#include "runtime/core/runtime_error.h"
 
 #include <QCheckBox>
 #include <QFontMetricsF>

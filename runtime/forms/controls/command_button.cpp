@@ -8,7 +8,6 @@
 
 namespace rt {
 
-
 CommandButton::CommandButton(ControlHost& host, QWidget* parent, const Design& d)
     : Control(host, new QPushButton(parent), Common::Of(d)),
       button_(static_cast<QPushButton*>(Widget())),

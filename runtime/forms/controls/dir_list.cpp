@@ -2,9 +2,9 @@
 // deeper than the one above, then the current folder's subfolders one level deeper still.
 #include "runtime/forms/controls/dir_list.h"
 
+#include "runtime/core/runtime_error.h"
 #include "runtime/forms/application.h"
 #include "runtime/forms/internal/qt_glue.h"
-#include "runtime/core/runtime_error.h"
 
 #include <QCollator>
 #include <QDir>
@@ -70,8 +70,7 @@ struct DirListBox::Impl {
 };
 
 DirListBox::DirListBox(ControlHost& host, QWidget* parent, const Design& d)
-    : Control(host, new QTreeWidget(parent), Common::Of(d)),
-      impl_(std::make_unique<Impl>()) {
+    : Control(host, new QTreeWidget(parent), Common::Of(d)), impl_(std::make_unique<Impl>()) {
   auto* tree = static_cast<QTreeWidget*>(Widget());
   impl_->tree = tree;
   tree->setHeaderHidden(true);
@@ -85,8 +84,7 @@ DirListBox::DirListBox(ControlHost& host, QWidget* parent, const Design& d)
   // once the view is done with it.
   QObject::connect(tree, &QTreeWidget::itemActivated, tree, [this](QTreeWidgetItem* item) {
     const QString target = entries_.value(item->data(0, kEntryRole).toInt());
-    QMetaObject::invokeMethod(
-        impl_->tree, [this, target] { Open(target); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(impl_->tree, [this, target] { Open(target); }, Qt::QueuedConnection);
   });
   QObject::connect(&impl_->watcher, &QFileSystemWatcher::directoryChanged, tree, [this] { FolderChanged(); });
 

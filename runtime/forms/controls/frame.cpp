@@ -7,9 +7,10 @@
 
 namespace rt {
 
-
 Frame::Frame(ControlHost& host, QWidget* parent, const Design& d)
-    : Control(host, new QGroupBox(parent), Common::Of(d)), box_(static_cast<QGroupBox*>(Widget())), caption_(d.caption) {
+    : Control(host, new QGroupBox(parent), Common::Of(d)),
+      box_(static_cast<QGroupBox*>(Widget())),
+      caption_(d.caption) {
   box_->setTitle(caption_);
 }
 

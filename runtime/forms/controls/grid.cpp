@@ -2,22 +2,22 @@
 // column as the view's headers.
 #include "runtime/forms/controls/grid.h"
 
-#include "runtime/forms/internal/qt_glue.h"
 #include "runtime/core/runtime_error.h"
+#include "runtime/forms/internal/qt_glue.h"
 
+#include <QAbstractButton>
 #include <QAbstractTableModel>
 #include <QAccessible>
-#include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
@@ -401,8 +401,7 @@ class RightEdgeDrag : public QObject {
       case QEvent::Leave:
         if (!dragging_) edgeOf_->unsetCursor();
         return false;
-      default:
-        return false;
+      default: return false;
     }
   }
 
@@ -555,7 +554,9 @@ class Grid::View::CellAccessible : public QAccessibleInterface, public QAccessib
   }
   QObject* object() const override { return nullptr; }
   QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
-  QAccessibleInterface* parent() const override { return view_ ? QAccessible::queryAccessibleInterface(view_) : nullptr; }
+  QAccessibleInterface* parent() const override {
+    return view_ ? QAccessible::queryAccessibleInterface(view_) : nullptr;
+  }
   QAccessibleInterface* child(int) const override { return nullptr; }
   int childCount() const override { return 0; }
   int indexOfChild(const QAccessibleInterface*) const override { return -1; }
@@ -608,9 +609,7 @@ class Grid::View::CellAccessible : public QAccessibleInterface, public QAccessib
   }
 
   // The cell interface, for the cells below and beside the headers.
-  bool isSelected() const override {
-    return isValid() && IsData() && view_->selectionModel()->isSelected(Index());
-  }
+  bool isSelected() const override { return isValid() && IsData() && view_->selectionModel()->isSelected(Index()); }
   int columnExtent() const override { return 1; }
   int rowExtent() const override { return 1; }
   int columnIndex() const override { return view_ && view_->grid ? col_ - view_->grid->FixedCols() : -1; }
@@ -634,7 +633,8 @@ class Grid::View::CellAccessible : public QAccessibleInterface, public QAccessib
     const int dataRow = row_ - grid.FixedRows();
     const int dataCol = col_ - grid.FixedCols();
     if (headerRow) {
-      return QRect(top->x() + top->sectionViewportPosition(dataCol), top->y(), top->sectionSize(dataCol), top->height());
+      return QRect(top->x() + top->sectionViewportPosition(dataCol), top->y(), top->sectionSize(dataCol),
+                   top->height());
     }
     if (headerCol) {
       return QRect(side->x(), side->y() + side->sectionViewportPosition(dataRow), side->width(),
@@ -722,7 +722,9 @@ class Grid::View::Accessible : public QAccessibleWidget, public QAccessibleTable
     if (!grid || grid->FixedRows() == 0 || column < 0 || column >= columnCount()) return {};
     return grid->TextMatrix(0, column + grid->FixedCols());
   }
-  int selectedCellCount() const override { return static_cast<int>(TheView()->selectionModel()->selectedIndexes().size()); }
+  int selectedCellCount() const override {
+    return static_cast<int>(TheView()->selectionModel()->selectedIndexes().size());
+  }
   QList<QAccessibleInterface*> selectedCells() const override {
     QList<QAccessibleInterface*> cells;
     for (const QModelIndex& index : TheView()->selectionModel()->selectedIndexes()) {
@@ -1013,8 +1015,7 @@ QString Grid::SelectedText() const {
 void Grid::ScheduleSync() {
   if (syncPending_ || !Widget()) return;
   syncPending_ = true;
-  QMetaObject::invokeMethod(
-      Widget(), [this] { Sync(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(Widget(), [this] { Sync(); }, Qt::QueuedConnection);
 }
 
 void Grid::Sync() {

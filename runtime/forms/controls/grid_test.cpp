@@ -292,7 +292,8 @@ TEST_F(GridTest, CurrentDesignCopiesTheGrid) {
 // cell with its column's header and its row's name, numbered as the view numbers them when it
 // tells where the current cell went.
 TEST_F(GridTest, AScreenReaderReadsEveryCellWithItsHeaders) {
-  const QString texts[3][4] = {{"名前", "数値", "平均との差", "偏差値"}, {"山田", "40", "-10", "40"}, {"鈴木", "60", "10", "60"}};
+  const QString texts[3][4] = {
+      {"名前", "数値", "平均との差", "偏差値"}, {"山田", "40", "-10", "40"}, {"鈴木", "60", "10", "60"}};
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < 4; ++c) Write(r, c, texts[r][c]);
   }
@@ -359,7 +360,7 @@ TEST_F(GridTest, AScreenReaderReadsEveryCellWithItsHeaders) {
 }
 
 // Numbers that a cut at the right would show alike ("1000000…", "-0.6666666…"), and the largest.
-const QString kLongNumbers[] = {"1000000004", "1000000007", "1000000013", "1000000016",
+const QString kLongNumbers[] = {"1000000004",         "1000000007",         "1000000013",           "1000000016",
                                 "-0.666666666666667", "-0.666666666666668", "1.79769313486232E+308"};
 
 // Whether `shown` is `number` rounded to the places it shows, as printf rounds it: "-20.33333" of
@@ -379,11 +380,16 @@ TEST(ShownCellText, ANumberIsRoundedToTheDigitsThatFit) {
   // In the room of the second text, the first shows it: the plain form while the integer part
   // fits, the exponent form (zeros kept) where it does not or shows more digits.
   const std::pair<QString, QString> cases[] = {
-      {"-20.3333333333333", "-20.33333"},  {"20.6666666666667", "20.667"},
-      {"-0.333333333333336", "-0.3333"},   {"9.99999", "10.000"},
-      {"0.000123456789012", "0.0001235"},  {"1000000004", "1.000E+09"},  
-      {"-1000000013", "-1.00E+09"},        {"1234567890", "1.2E+09"},
-      {"123456789.25", "123456789"},       {"1.79769313486232E+308", "1.798E+308"},
+      {"-20.3333333333333", "-20.33333"},
+      {"20.6666666666667", "20.667"},
+      {"-0.333333333333336", "-0.3333"},
+      {"9.99999", "10.000"},
+      {"0.000123456789012", "0.0001235"},
+      {"1000000004", "1.000E+09"},
+      {"-1000000013", "-1.00E+09"},
+      {"1234567890", "1.2E+09"},
+      {"123456789.25", "123456789"},
+      {"1.79769313486232E+308", "1.798E+308"},
       {"6", "6"},
   };
   for (const auto& [number, shown] : cases) {
@@ -449,7 +455,10 @@ class DrawnTexts : public QPaintDevice {
     switch (metric) {
       case PdmWidth: return size_.width();
       case PdmHeight: return size_.height();
-      case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return dpi_;
+      case PdmDpiX:
+      case PdmDpiY:
+      case PdmPhysicalDpiX:
+      case PdmPhysicalDpiY: return dpi_;
       case PdmDepth: return 32;
       case PdmDevicePixelRatio: return 1;
       case PdmDevicePixelRatioScaled: return static_cast<int>(devicePixelRatioFScale());

@@ -1,14 +1,13 @@
 // A list box: a list of texts, one of which may be the current one.
 #include "runtime/forms/controls/list_box.h"
 
+#include "runtime/core/runtime_error.h"
 #include "runtime/forms/application.h"
 #include "runtime/forms/internal/qt_glue.h"
-#include "runtime/core/runtime_error.h"
 
 #include <QListWidget>
 
 namespace rt {
-
 
 ListBox::ListBox(ControlHost& host, QWidget* parent, const Design& d)
     : Control(host, new QListWidget(parent), Common::Of(d)),

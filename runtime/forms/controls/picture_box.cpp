@@ -26,7 +26,8 @@ class PictureWidget : public QFrame {
     // A screen reader calls a picture box a picture, not a frame around nothing.
     static const bool installed = [] {
       QAccessible::installFactory([](const QString&, QObject* object) -> QAccessibleInterface* {
-        if (auto* picture = dynamic_cast<PictureWidget*>(object)) return new QAccessibleWidget(picture, QAccessible::Graphic);
+        if (auto* picture = dynamic_cast<PictureWidget*>(object))
+          return new QAccessibleWidget(picture, QAccessible::Graphic);
         return nullptr;
       });
       return true;

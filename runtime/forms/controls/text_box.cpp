@@ -1,18 +1,18 @@
 // A text box, single-line or multi-line: its text, its selection, and Change only on a real change.
 #include "runtime/forms/controls/text_box.h"
 
-#include "runtime/forms/application.h"
-#include "runtime/forms/internal/qt_glue.h"
 #include "runtime/core/pane_text.h"
 #include "runtime/core/runtime_error.h"
+#include "runtime/forms/application.h"
+#include "runtime/forms/internal/qt_glue.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextDocument>
 
-#include <climits>
 #include <algorithm>
+#include <climits>
 
 namespace rt {
 

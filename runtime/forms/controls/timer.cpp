@@ -1,10 +1,10 @@
 // A timer: a Timer event once per interval while it is enabled.
 #include "runtime/forms/controls/timer.h"
 
+#include "runtime/core/runtime_error.h"
 #include "runtime/forms/application.h"
 #include "runtime/forms/event_order.h"
 #include "runtime/forms/internal/qt_glue.h"
-#include "runtime/core/runtime_error.h"
 
 #include <QTimer>
 

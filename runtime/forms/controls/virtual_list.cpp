@@ -2,11 +2,11 @@
 // as ranges, so that its cost does not grow with the number of rows.
 #include "runtime/forms/controls/virtual_list.h"
 
+#include "runtime/core/list_state.h"
+#include "runtime/core/runtime_error.h"
 #include "runtime/forms/application.h"
 #include "runtime/forms/dialogs.h"
-#include "runtime/core/list_state.h"
 #include "runtime/forms/internal/qt_glue.h"
-#include "runtime/core/runtime_error.h"
 
 #include <QAbstractScrollArea>
 #include <QAccessible>

@@ -8,8 +8,8 @@
 // Ctrl+A selects everything and Ctrl+C copies the selected rows' texts, one per line.
 #pragma once
 
-#include "runtime/forms/controls/control.h"
 #include "runtime/core/list_state.h"
+#include "runtime/forms/controls/control.h"
 
 #include <QString>
 

@@ -35,10 +35,11 @@ struct DataControlClipboard::Offer {
 namespace {
 
 const zwlr_data_control_offer_v1_listener kOfferListener{
-    .offer = [](void* data, zwlr_data_control_offer_v1* offer, const char* type) {
-      static_cast<QStringList*>(data)->append(QString::fromUtf8(type));
-      (void)offer;
-    },
+    .offer =
+        [](void* data, zwlr_data_control_offer_v1* offer, const char* type) {
+          static_cast<QStringList*>(data)->append(QString::fromUtf8(type));
+          (void)offer;
+        },
 };
 
 // One read of a copy: the pipe's end the owner writes into is the compositor's to pass on; ours
@@ -111,8 +112,8 @@ std::unique_ptr<DataControlClipboard> DataControlClipboard::Connect() {
   // The first selection event tells what the clipboard holds at the start.
   if (!clipboard->RoundTrip() || clipboard->finished_) return nullptr;
 
-  clipboard->notifier_ = new QSocketNotifier(wl_display_get_fd(clipboard->display_), QSocketNotifier::Read,
-                                             clipboard.get());
+  clipboard->notifier_ =
+      new QSocketNotifier(wl_display_get_fd(clipboard->display_), QSocketNotifier::Read, clipboard.get());
   connect(clipboard->notifier_, &QSocketNotifier::activated, clipboard.get(), [self = clipboard.get()] {
     if (wl_display_dispatch(self->display_) < 0) self->notifier_->setEnabled(false);
   });

@@ -13,9 +13,9 @@
 
 #include "runtime/platform/keymap.h"
 
+#include <qpa/qplatformnativeinterface.h>
 #include <QGuiApplication>
 #include <QPointer>
-#include <qpa/qplatformnativeinterface.h>
 
 #include <sys/mman.h>
 #include <unistd.h>

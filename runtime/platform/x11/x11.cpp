@@ -2,14 +2,14 @@
 // the clipboard's holder and the atoms they need.
 #include "runtime/platform/x11/x11.h"
 
+#include <QtGui/qguiapplication_platform.h>
 #include <QClipboard>
 #include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QThread>
 #include <QWidget>
 #include <QWindow>
-#include <QtGui/qguiapplication_platform.h>
 
 #include "runtime/platform/keymap.h"
 
@@ -32,7 +32,7 @@ namespace {
 
 // A 32-bit property of an X window, or nothing when it is not set.
 std::optional<std::vector<quint32>> X11Cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
-                                                  xcb_atom_t type) {
+                                                 xcb_atom_t type) {
   const xcb_get_property_cookie_t cookie = xcb_get_property(connection, 0, window, property, type, 0, 64);
   xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
   std::optional<std::vector<quint32>> values;
@@ -84,7 +84,8 @@ class X11Keymap : public QAbstractNativeEventFilter {
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     // XKB's events share one event number; the second byte tells which one it is.
     constexpr uint8_t kNewKeyboardNotify = 0, kMapNotify = 1;
-    if ((event->response_type & 0x7f) == firstEvent_ && (event->pad0 == kNewKeyboardNotify || event->pad0 == kMapNotify)) {
+    if ((event->response_type & 0x7f) == firstEvent_ &&
+        (event->pad0 == kNewKeyboardNotify || event->pad0 == kMapNotify)) {
       Forget();
     }
     return false;
