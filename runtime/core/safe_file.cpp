@@ -1447,6 +1447,9 @@ std::vector<Leftover> RecoverLeftovers(const QString& folderPath) {
   while (const dirent* entry = ::readdir(dir)) {
     if (entry->d_name[0] == '.') names.emplace_back(entry->d_name);
   }
+  // In the order of their names, whatever order the drive lists them in, so that a box names them
+  // the same way every time.
+  std::sort(names.begin(), names.end());
   const int dirFd = ::dirfd(dir);
   auto random = [](const QByteArray& part) {
     return part.size() == kRandomLength &&
