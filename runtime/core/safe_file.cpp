@@ -735,36 +735,10 @@ int CheckEarlierRewrites(const QByteArray& target, int fd, const struct stat& st
 
 }  // namespace
 
-QString FileStatus::Reason() const {
-  switch (error_) {
-    case 0: return {};
-    case kNotRegularFile: return QStringLiteral("通常のファイルではありません。");
-    case kChangedMeanwhile: return QStringLiteral("読み込んだ後でほかのプログラムが変更しました。");
-    case kUnfinishedRewrite: return QStringLiteral("前回の書き換えが途中で終わっています。");
-    case kBeingWritten: return QStringLiteral("ほかのプログラムが書き込み中です。");
-    case EEXIST: return QStringLiteral("同じ名前のファイルが既にあります。");
-    case ENOENT: return QStringLiteral("ファイルまたはフォルダーが見つかりません。");
-    case EACCES:
-    case EPERM: return QStringLiteral("アクセスが拒否されました。");
-    case EROFS: return QStringLiteral("読み取り専用のドライブです。");
-    case ENOSPC:
-    case EDQUOT: return QStringLiteral("ディスクの空き領域が足りません。");
-    case EIO: return QStringLiteral("ディスクの読み書きでエラーが起きました。");
-    case ENAMETOOLONG: return QStringLiteral("名前が長すぎます。");
-    case EINVAL: return QStringLiteral("名前が正しくありません。");
-    case EILSEQ: return QStringLiteral("名前に使えない文字が含まれています。");
-    case EISDIR: return QStringLiteral("ファイルではなくフォルダーです。");
-    case ENOTDIR: return QStringLiteral("パスの途中にフォルダーでないものがあります。");
-    case EBUSY:
-    case ETXTBSY: return QStringLiteral("ほかのプログラムが使用中です。");
-    case EXDEV: return QStringLiteral("別のドライブへは移せません。");
-    case ENOTEMPTY: return QStringLiteral("フォルダーが空ではありません。");
-    case ELOOP: return QStringLiteral("シンボリック リンクの連なりが多すぎます。");
-    case EFBIG: return QStringLiteral("ファイルが大きすぎます。");
-    case ENOMEM: return QStringLiteral("メモリが足りません。");
-    default: break;
-  }
-  return QStringLiteral("システム エラー %1 (%2)。").arg(error_).arg(QString::fromLocal8Bit(std::strerror(error_)));
+QString FileStatus::SystemReason(int errorNumber) {
+  return QStringLiteral("システム エラー %1 (%2)。")
+      .arg(errorNumber)
+      .arg(QString::fromLocal8Bit(std::strerror(errorNumber)));
 }
 
 FileStatus RenameNoReplace(const QString& from, const QString& to) {
@@ -832,33 +806,13 @@ FileStatus ReadWholeFile(const QString& path, QByteArray& contents) {
   return {};
 }
 
-namespace {
-
-// The whole new contents at once, whatever the file held.
-class WholeContents : public RewriteFilter {
- public:
-  explicit WholeContents(QByteArrayView contents) : contents_(contents) {}
-  char* Room(qsizetype size) override {
-    scratch_.resize(size);
-    return scratch_.data();
-  }
-  std::optional<QByteArrayView> Take(qsizetype) override { return QByteArrayView(); }
-  std::optional<QByteArrayView> Finish() override { return contents_; }
-
- private:
-  QByteArrayView contents_;
-  QByteArray scratch_;
-};
-
-}  // namespace
-
 FileStatus RewriteFile(const QString& path, QByteArrayView contents) {
   // Follow a symbolic link: the file it names is the one the user means.
   char* resolved = ::realpath(Native(path).constData(), nullptr);
   if (!resolved) return FileStatus::Error(errno);
   const QString real = QFile::decodeName(resolved);
   std::free(resolved);
-  WholeContents filter(contents);
+  ReplacingFilter filter(contents);
   std::optional<PreparedFile> prepared;
   if (const std::optional<RewriteFailure> failed = PrepareRewrite(real, filter, prepared)) return failed->status;
   return prepared->Replace().status;

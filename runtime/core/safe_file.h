@@ -40,6 +40,8 @@ class FileStatus {
 
  private:
   explicit FileStatus(int errorNumber) : error_(errorNumber) {}
+  // An error Reason() has no words of its own for, in the system's words (each system's file).
+  static QString SystemReason(int errorNumber);
   int error_ = 0;
 };
 
@@ -71,6 +73,25 @@ class RewriteFilter {
   virtual std::optional<QByteArrayView> Take(qsizetype count) = 0;
   // The file has ended: the rest of the new contents, or nothing to stop the rewrite.
   virtual std::optional<QByteArrayView> Finish() = 0;
+};
+
+// The filter of a rewrite that puts `contents` in place of whatever the file held, as RewriteFile
+// does; `contents` must outlive the rewrite.
+//   ReplacingFilter filter("new\n");
+//   PrepareRewrite(path, filter, prepared);  // prepared->Replace() then writes "new\n"
+class ReplacingFilter final : public RewriteFilter {
+ public:
+  explicit ReplacingFilter(QByteArrayView contents) : contents_(contents) {}
+  char* Room(qsizetype size) override {
+    scratch_.resize(size);
+    return scratch_.data();
+  }
+  std::optional<QByteArrayView> Take(qsizetype) override { return QByteArrayView(); }
+  std::optional<QByteArrayView> Finish() override { return contents_; }
+
+ private:
+  QByteArrayView contents_;
+  QByteArray scratch_;  // where the old contents are read, and dropped
 };
 
 struct ReplaceResult {

@@ -139,21 +139,6 @@ TEST_F(SafeFileTest, ALaterRewriteRemovesOnlyStaleTemporaries) {
   for (int fd : locks) ::close(fd);
 }
 
-// New contents that replace whatever the file held.
-class Replacement : public RewriteFilter {
- public:
-  explicit Replacement(QByteArray contents) : contents_(std::move(contents)) {}
-  char* Room(qsizetype size) override {
-    scratch_.resize(size);
-    return scratch_.data();
-  }
-  std::optional<QByteArrayView> Take(qsizetype) override { return QByteArrayView(); }
-  std::optional<QByteArrayView> Finish() override { return QByteArrayView(contents_); }
-
- private:
-  QByteArray contents_, scratch_;
-};
-
 // What another program writes to the file between its reading and its rewrite stays, whether the
 // file would be replaced or rewritten in place (a second name), with or without a backup, also
 // where no lease tells of it.
@@ -173,7 +158,7 @@ TEST_F(SafeFileTest, AFileChangedAfterItWasReadIsLeftAsItIs) {
         ASSERT_EQ(::link(QFile::encodeName(Path("text")).constData(), QFile::encodeName(Path("second")).constData()),
                   0);
       }
-      Replacement filter("new\n");
+      ReplacingFilter filter("new\n");
       std::optional<PreparedFile> prepared;
       ASSERT_FALSE(PrepareRewrite(Path("text"), filter, prepared));
       {
@@ -211,7 +196,7 @@ TEST_F(SafeFileTest, AWriteTheTimesCannotShowIsFoundByTheContents) {
     if (inPlace) {
       ASSERT_EQ(::link(QFile::encodeName(Path("text")).constData(), QFile::encodeName(Path("second")).constData()), 0);
     }
-    Replacement filter("new\n");
+    ReplacingFilter filter("new\n");
     std::optional<PreparedFile> prepared;
     ASSERT_FALSE(PrepareRewrite(Path("text"), filter, prepared));
     {
@@ -241,7 +226,7 @@ TEST_F(SafeFileTest, ACopyThatARewriteInPlaceLeftStopsTheNextOneUnlessItIsSpent)
 
   Write(".text.original-Cd34Ef", "older");
   for (int run = 0; run < 2; ++run) {
-    Replacement filter("newer");
+    ReplacingFilter filter("newer");
     std::optional<PreparedFile> prepared;
     const std::optional<RewriteFailure> failed = PrepareRewrite(Path("text"), filter, prepared);
     ASSERT_TRUE(failed);
@@ -410,7 +395,7 @@ TEST_F(SafeFileTest, ALargeRewriteArrivesWholeOrNotAtAll) {
   }
   const QByteArray capitals = text.toUpper();
   Capitals pieces;
-  Replacement whole(capitals);
+  ReplacingFilter whole(capitals);
   struct Reset {
     ~Reset() { UseNamedTemporariesOnly(false); }
   } reset;

@@ -191,21 +191,6 @@ TEST_F(SafeFileWindowsTest, ARewriteIsRefusedWhatWindowsRefuses) {
   EXPECT_EQ(Entries(), (QStringList{"open", "readonly"}));
 }
 
-// New contents that replace whatever the file held.
-class Replacement : public RewriteFilter {
- public:
-  explicit Replacement(QByteArray contents) : contents_(std::move(contents)) {}
-  char* Room(qsizetype size) override {
-    scratch_.resize(size);
-    return scratch_.data();
-  }
-  std::optional<QByteArrayView> Take(qsizetype) override { return QByteArrayView(); }
-  std::optional<QByteArrayView> Finish() override { return QByteArrayView(contents_); }
-
- private:
-  QByteArray contents_, scratch_;
-};
-
 // While a rewrite is prepared no other program can write to the file; one that moves it aside and
 // puts another file in its place meanwhile keeps both as they are, whether the file would be
 // replaced or rewritten in place (a second name), with or without the backup.
@@ -216,7 +201,7 @@ TEST_F(SafeFileWindowsTest, AFileChangedAfterItWasReadIsLeftAsItIs) {
       for (const QString& name : Entries()) QFile::remove(Path(name));
       Write("text", "old\n");
       if (inPlace) Link("text", "second");
-      Replacement filter("new\n");
+      ReplacingFilter filter("new\n");
       std::optional<PreparedFile> prepared;
       ASSERT_FALSE(PrepareRewrite(Path("text"), filter, prepared));
       const HANDLE writer = Open("text", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
@@ -304,7 +289,7 @@ TEST_F(SafeFileWindowsTest, TheBackupHoldsTheOldContentsAndTakesNoExistingName) 
     Write("text", "old");
     if (inPlace) Link("text", "second");
     {
-      Replacement filter("new");
+      ReplacingFilter filter("new");
       std::optional<PreparedFile> prepared;
       ASSERT_FALSE(PrepareRewrite(Path("text"), filter, prepared));
       const ReplaceResult result = prepared->Replace(Path("text.bak"));
@@ -313,7 +298,7 @@ TEST_F(SafeFileWindowsTest, TheBackupHoldsTheOldContentsAndTakesNoExistingName) 
     EXPECT_EQ(Read("text"), "new");
     EXPECT_EQ(Read("text.bak"), "old");
     {
-      Replacement filter("newer");
+      ReplacingFilter filter("newer");
       std::optional<PreparedFile> prepared;
       ASSERT_FALSE(PrepareRewrite(Path("text"), filter, prepared));
       const ReplaceResult result = prepared->Replace(Path("text.bak"));
@@ -336,7 +321,7 @@ TEST_F(SafeFileWindowsTest, ACopyThatARewriteInPlaceLeftStopsTheNextOneUnlessItI
   EXPECT_EQ(Entries(), QStringList{"text"});
 
   Write(".text.original-Cd34Ef", "older");
-  Replacement filter("newer");
+  ReplacingFilter filter("newer");
   std::optional<PreparedFile> prepared;
   const std::optional<RewriteFailure> failed = PrepareRewrite(Path("text"), filter, prepared);
   ASSERT_TRUE(failed);
