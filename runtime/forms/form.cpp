@@ -446,6 +446,7 @@ void Form::HandleFrameMaybeKnown() {
       },
       Qt::QueuedConnection);
 }
+
 void Form::HandleStateChange() { RaiseResizeIfChanged(false); }
 
 void Form::RaiseResizeIfChanged(bool force) {
